@@ -1,0 +1,97 @@
+// The worker's application object. Each subsystem implements the methods of its own section.
+#pragma once
+#include <pthread.h>
+#include <sys/time.h>
+
+class FrameBuffer;
+
+// Table scan results: one record per teletext stream found.
+struct TeletextEntry {
+    char language[4];
+    int type;
+    int page;
+};
+
+struct ProgramRecord {
+    int pid;
+    int programNumber;
+    int entryCount;
+    TeletextEntry entries[16];
+};
+
+// One slot of the subtitle ring: a page copy and the time it may be shown.
+struct SubtitleEntry {
+    char text[920];
+    struct timeval due;
+};
+
+struct LineMetrics {
+    int glyphHeight;
+    int descent;
+};
+
+const int kMaxPrograms = 32;
+const int kMaxTeletextEntries = 16;
+const int kSubtitleRingSize = 10;
+
+class TezoApp {
+public:
+    TezoApp();
+    ~TezoApp();
+    TezoApp(const TezoApp&) = delete;
+    TezoApp& operator=(const TezoApp&) = delete;
+
+    // Box status probe.
+    int GetStatus(int* teletextPid, int* serviceId, int* modeOut);
+
+    // Worker sequence and supervision loop.
+    void Run();
+    void ShowStartBanner();
+
+    // Subtitle source selection.
+    int ScanTables();
+    int SearchChannels(int serviceId, int* pid, int* page, const char** language, const char* wantedLanguage);
+    int SelectSubtitle(int serviceId, int* page, int* pid);
+    int SetAudioFromFile(int serviceId, const char* language);
+
+    // Subtitle renderer.
+    void ResetSubtitleRing();
+    int CaptureSubtitlePage();
+    int RenderStep();
+    void DrawSubtitleLine(const char* text, int rowIndex);
+    bool IsForeignPixel(int y);
+    void ClearSubtitleArea();
+    bool IsDisabled();
+
+    // Render thread.
+    void StartRenderThread(int pid, int page);
+    void StopRenderThread();
+
+    FrameBuffer* display;
+
+    // Status values, written by the main thread only.
+    int mode;
+    int recording;
+    int videoFormat;
+
+    int programCount;
+    ProgramRecord programs[kMaxPrograms];
+
+    const char* subtitleLanguage;
+    char channelLanguage[4];
+
+    int writeIndex;
+    int readIndex;
+    SubtitleEntry ring[kSubtitleRingSize];
+    int bandTop;
+    int bandBottom;
+    int bandMargin;
+    bool renderRunning;
+    LineMetrics normalMetrics;
+    LineMetrics wideMetrics;
+    pthread_t renderThread;
+    void* renderResult;
+};
+
+extern TezoApp* appInstance;
+TezoApp* GetApp();

@@ -1,0 +1,84 @@
+// The virtual receiver's demultiplexer protocol on a SOCK_SEQPACKET UNIX socket.
+// One connection is one open descriptor. Every field is big-endian, so a client built
+// for the receiver (run under emulation) and the host's server agree.
+//
+// Client -> server: one request message of kDemuxRequestSize bytes.
+// Server -> client: data messages (one whole section, or at most 184 bytes of one PES
+// packet), an empty message when a section filter times out, and exactly one
+// acknowledgement message per request. The client discards data that arrives between a
+// request and its acknowledgement: it belongs to the filter the request replaced.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum DemuxOp : uint32_t {
+    kDemuxOpSetBufferSize = 1,
+    kDemuxOpSetSectionFilter = 2,
+    kDemuxOpSetPesFilter = 3,
+    kDemuxOpStop = 4,
+};
+
+struct DemuxRequest {
+    uint32_t op;
+    uint32_t pid;
+    uint8_t filter[16];
+    uint8_t mask[16];
+    uint32_t timeoutMs;
+    uint32_t flags;
+    uint32_t value;  // buffer size, or PES type
+};
+
+const size_t kDemuxRequestSize = 4 + 4 + 16 + 16 + 4 + 4 + 4;
+
+// Acknowledgement: the magic, then the result as a big-endian int32 (0, or -errno).
+const uint8_t kDemuxAckMagic[8] = {0xFF, 0x00, 'T', 'Z', 'A', 'C', 'K', 0x00};
+const size_t kDemuxAckSize = 12;
+
+inline void PutBigEndian32(uint8_t* out, uint32_t value)
+{
+    out[0] = uint8_t(value >> 24);
+    out[1] = uint8_t(value >> 16);
+    out[2] = uint8_t(value >> 8);
+    out[3] = uint8_t(value);
+}
+
+inline uint32_t GetBigEndian32(const uint8_t* in)
+{
+    return uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | uint32_t(in[3]);
+}
+
+inline void EncodeDemuxRequest(const DemuxRequest& r, uint8_t out[kDemuxRequestSize])
+{
+    PutBigEndian32(out, r.op);
+    PutBigEndian32(out + 4, r.pid);
+    for (int i = 0; i < 16; i++) {
+        out[8 + i] = r.filter[i];
+        out[24 + i] = r.mask[i];
+    }
+    PutBigEndian32(out + 40, r.timeoutMs);
+    PutBigEndian32(out + 44, r.flags);
+    PutBigEndian32(out + 48, r.value);
+}
+
+inline void DecodeDemuxRequest(const uint8_t in[kDemuxRequestSize], DemuxRequest* r)
+{
+    r->op = GetBigEndian32(in);
+    r->pid = GetBigEndian32(in + 4);
+    for (int i = 0; i < 16; i++) {
+        r->filter[i] = in[8 + i];
+        r->mask[i] = in[24 + i];
+    }
+    r->timeoutMs = GetBigEndian32(in + 40);
+    r->flags = GetBigEndian32(in + 44);
+    r->value = GetBigEndian32(in + 48);
+}
+
+inline bool IsDemuxAck(const uint8_t* message, size_t length)
+{
+    if (length != kDemuxAckSize)
+        return false;
+    for (size_t i = 0; i < sizeof kDemuxAckMagic; i++)
+        if (message[i] != kDemuxAckMagic[i])
+            return false;
+    return true;
+}

@@ -1,0 +1,17 @@
+// The on-screen display device as the worker uses it. The backend follows the device path:
+// a regular file is the virtual receiver's OSD file, a character device is Linux fbdev.
+#pragma once
+#include <cstddef>
+#include <linux/fb.h>
+
+#define TEZO_FB_PATH "/dev/fb/0"
+#define TEZO_VC_PATH "/dev/vc/0"
+
+// Opens the rooted device read-write: a descriptor, or -1 with errno set.
+int FbOpen();
+// The two screen-information reads: 0, or -1 with errno set.
+int FbGetVarInfo(int fd, fb_var_screeninfo* info);
+int FbGetFixInfo(int fd, fb_fix_screeninfo* info);
+// Maps length bytes of pixels, readable and writable, shared: the address or MAP_FAILED.
+void* FbMap(int fd, size_t length);
+void FbUnmap(void* screen, size_t length);
