@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/byte_order.h"
+
 enum DemuxOp : uint32_t {
     kDemuxOpSetBufferSize = 1,
     kDemuxOpSetSectionFilter = 2,
@@ -33,19 +35,6 @@ const size_t kDemuxRequestSize = 4 + 4 + 16 + 16 + 4 + 4 + 4;
 // Acknowledgement: the magic, then the result as a big-endian int32 (0, or -errno).
 const uint8_t kDemuxAckMagic[8] = {0xFF, 0x00, 'T', 'Z', 'A', 'C', 'K', 0x00};
 const size_t kDemuxAckSize = 12;
-
-inline void PutBigEndian32(uint8_t* out, uint32_t value)
-{
-    out[0] = uint8_t(value >> 24);
-    out[1] = uint8_t(value >> 16);
-    out[2] = uint8_t(value >> 8);
-    out[3] = uint8_t(value);
-}
-
-inline uint32_t GetBigEndian32(const uint8_t* in)
-{
-    return uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | uint32_t(in[3]);
-}
 
 inline void EncodeDemuxRequest(const DemuxRequest& r, uint8_t out[kDemuxRequestSize])
 {

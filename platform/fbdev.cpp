@@ -1,0 +1,68 @@
+// The on-screen display device: fbdev ioctls on the receiver, the OSD file on the virtual one.
+#include "platform/fbdev.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include "platform/osd_file.h"
+#include "platform/paths.h"
+
+namespace {
+
+bool IsOsdFile(int fd)
+{
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+} // namespace
+
+int FbOpen()
+{
+    return open(RootedPath(TEZO_FB_PATH).c_str(), O_RDWR);
+}
+
+int FbGetVarInfo(int fd, fb_var_screeninfo* info)
+{
+    if (!IsOsdFile(fd))
+        return ioctl(fd, FBIOGET_VSCREENINFO, info) < 0 ? -1 : 0;
+    OsdHeader header;
+    if (ReadOsdHeader(fd, &header) != 0)
+        return -1;
+    memset(info, 0, sizeof *info);
+    info->xres = info->xres_virtual = uint32_t(header.width);
+    info->yres = info->yres_virtual = uint32_t(header.height);
+    info->bits_per_pixel = uint32_t(header.bitsPerPixel);
+    return 0;
+}
+
+int FbGetFixInfo(int fd, fb_fix_screeninfo* info)
+{
+    if (!IsOsdFile(fd))
+        return ioctl(fd, FBIOGET_FSCREENINFO, info) < 0 ? -1 : 0;
+    OsdHeader header;
+    if (ReadOsdHeader(fd, &header) != 0)
+        return -1;
+    memset(info, 0, sizeof *info);
+    strncpy(info->id, "tezo-box OSD", sizeof info->id - 1);
+    info->smem_len = header.pixelBytes;
+    info->line_length = uint32_t(header.lineLength);
+    info->type = FB_TYPE_PACKED_PIXELS;
+    info->visual = FB_VISUAL_PSEUDOCOLOR;
+    return 0;
+}
+
+void* FbMap(int fd, size_t length)
+{
+    // The OSD file's pixels start one page in, after the header.
+    const off_t offset = IsOsdFile(fd) ? off_t(kOsdHeaderSize) : 0;
+    return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, offset);
+}
+
+void FbUnmap(void* screen, size_t length)
+{
+    munmap(screen, length);
+}
