@@ -1,0 +1,257 @@
+// The font engine: FreeType faces and 1-bit glyphs from its cache, drawn byte by byte into
+// the OSD, with pair kerning, a slant switched by marker characters and a right-hand limit.
+#include "display/framebuffer.h"
+
+#include <algorithm>
+
+#include "daemon/log.h"
+#include "platform/paths.h"
+
+namespace {
+
+const int kMaxFaces = 10;
+const int kMaxSizes = 20;
+const FT_ULong kMaxCacheBytes = 0x400000;
+// Larger glyphs do not fit the small-bitmap cache's byte-sized fields anyway.
+const int kMaxFontSize = 255;
+
+const char* FreeTypeErrorText(FT_Error error)
+{
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+    static const struct {
+        int code;
+        const char* text;
+    } texts[] =
+#include FT_ERRORS_H
+    for (int i = 0; texts[i].text != nullptr; i++) {
+        if (texts[i].code == error)
+            return texts[i].text;
+    }
+    return "unknown FreeType error";
+}
+
+// 26.6 fixed point to whole pixels, rounding down also for negative values.
+int FloorPixels(FT_Pos value)
+{
+    return static_cast<int>(value >= 0 ? value / 64 : -((-value + 63) / 64));
+}
+
+} // namespace
+
+FT_Error RequestFace(FTC_FaceID, FT_Library library, FT_Pointer requestData, FT_Face* face)
+{
+    const FrameBuffer* display = static_cast<const FrameBuffer*>(requestData);
+    const FT_Error error = FT_New_Face(library, RootedPath(display->fontPath).c_str(), 0, face);
+    if (error != 0) {
+        LogPrintf(" failed: %s", FreeTypeErrorText(error));
+        return error;
+    }
+    FT_Select_Charmap(*face, FT_ENCODING_UNICODE);
+    return 0;
+}
+
+void SlantShifts(unsigned height, int* shifts)
+{
+    // Stepped, not recomputed per row: the accumulated float error decides where the shift
+    // drops (10 rows give 2, 1, 1, 1, 1, 0, ...).
+    const float step = 0.2f;
+    float shear = static_cast<float>(height * 0.2);
+    for (unsigned row = 0; row < height; row++) {
+        shifts[row] = static_cast<int>(shear);
+        shear -= step;
+    }
+}
+
+int FrameBuffer::SetUpFont()
+{
+    FT_Error error = FT_Init_FreeType(&library);
+    if (error != 0) {
+        LogPrintf("[FONT] <FT_Init_FreeType failed with Errorcode 0x%.2X>", error);
+        library = nullptr;
+        ReleaseScreen();
+        return -1;
+    }
+    error = FTC_Manager_New(library, kMaxFaces, kMaxSizes, kMaxCacheBytes, RequestFace, this,
+                            &cacheManager);
+    if (error != 0) {
+        LogPrintf("[FONT] <FTC_Manager_New failed with Errorcode 0x%.2X>\n", error);
+        cacheManager = nullptr;
+        ReleaseFont();
+        ReleaseScreen();
+        return -1;
+    }
+    const char* failedStep = nullptr;
+    error = FTC_SBitCache_New(cacheManager, &sbitCache);
+    if (error != 0) {
+        failedStep = "FTC_SBitCache_New";
+    } else {
+        error = FTC_Manager_LookupFace(cacheManager, fontPath, &face);
+        if (error != 0)
+            failedStep = "FTC_Manager_Lookup_Face";
+    }
+    if (failedStep != nullptr) {
+        LogPrintf("[FONT] <%s failed with Errorcode 0x%.2X>\n", failedStep, error);
+        ReleaseFont();
+        ReleaseScreen();
+        return -1;
+    }
+    imageType.face_id = fontPath;
+    imageType.flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO;
+    useKerning = face->face_flags & FT_FACE_FLAG_KERNING;
+    return 0;
+}
+
+void FrameBuffer::ReleaseFont()
+{
+    // The manager owns the face and the cache.
+    if (cacheManager != nullptr)
+        FTC_Manager_Done(cacheManager);
+    if (library != nullptr)
+        FT_Done_FreeType(library);
+    cacheManager = nullptr;
+    sbitCache = nullptr;
+    currentGlyph = nullptr;
+    face = nullptr;
+    library = nullptr;
+}
+
+void FrameBuffer::SelectSize(int size)
+{
+    imageType.width = static_cast<FT_UInt>(size);
+    imageType.height = static_cast<FT_UInt>(size);
+    italic = 0;
+    previousGlyph = 0;
+    if (!useKerning)
+        return;
+    // Kerning is scaled by the face's active size, which a cache hit does not switch; make
+    // this text's size the active one (a lookup in the manager's list, no allocation).
+    FTC_ScalerRec scaler = {};
+    scaler.face_id = imageType.face_id;
+    scaler.width = imageType.width;
+    scaler.height = imageType.height;
+    scaler.pixel = 1;
+    FT_Size activeSize;
+    FTC_Manager_LookupSize(cacheManager, &scaler, &activeSize);
+}
+
+// Finds the glyph of ch and loads its bitmap into currentGlyph: 0, or -1 after logging why.
+int FrameBuffer::LookUpGlyph(int ch, FT_UInt* glyph)
+{
+    *glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(ch));
+    if (*glyph == 0) {
+        LogPrintf("FB: <FT_Get_Char_Index for Char \"0x%x\" failed: \"undefined character code\">\n", ch);
+        return -1;
+    }
+    const FT_Error error = FTC_SBitCache_Lookup(sbitCache, &imageType, *glyph, &currentGlyph, nullptr);
+    if (error != 0) {
+        LogPrintf("FB: <FTC_SBitCache_Lookup for Char \"%c\" failed with Errorcode 0x%.2X>\n", ch, error);
+        return -1;
+    }
+    return 0;
+}
+
+void FrameBuffer::PaintGlyph(int x, int y, int colour, const int* shifts)
+{
+    const FTC_SBit glyph = currentGlyph;
+    if (glyph->buffer == nullptr)
+        return;
+    const unsigned char value = static_cast<unsigned char>(colour);
+    for (int r = 0; r < glyph->height; r++) {
+        unsigned char* row = RowStart(y - glyph->top + r);
+        if (row == nullptr)
+            continue;
+        const unsigned char* bits = glyph->buffer + r * glyph->pitch;
+        const int start = x + glyph->left + (shifts != nullptr ? shifts[r] : 0);
+        for (int c = 0; c < glyph->width; c++) {
+            const int column = start + c;
+            if ((bits[c >> 3] & (0x80 >> (c & 7))) != 0 && column >= 0 && column < lineLength)
+                row[column] = value;
+        }
+    }
+}
+
+int FrameBuffer::RenderChar(int ch, int x, int y, int limit, int colour)
+{
+    if (screen == nullptr)
+        return 0;
+    // Markers switch the slant and take the room of a space.
+    if ((ch & 0xFF) == '<') {
+        italic = 1;
+        ch = ' ';
+    }
+    if ((ch & 0xFF) == '>') {
+        italic = 0;
+        ch = ' ';
+    }
+    if ((ch & 0xFF) == '_') {
+        italic = !italic;
+        ch = ' ';
+    }
+    FT_UInt glyph;
+    if (LookUpGlyph(ch, &glyph) != 0)
+        return 0;
+    int kern = 0;
+    if (useKerning) {
+        FT_Vector delta;
+        FT_Get_Kerning(face, previousGlyph, glyph, FT_KERNING_DEFAULT, &delta);
+        kern = FloorPixels(delta.x);
+        previousGlyph = glyph;
+    }
+    const int advance = currentGlyph->xadvance;
+    if (colour == kMeasureOnly)
+        return advance + kern;
+    if (x + advance >= limit)
+        return -1;
+    int shifts[256];
+    if (italic)
+        SlantShifts(currentGlyph->height, shifts);
+    PaintGlyph(x + kern, y, colour, italic ? shifts : nullptr);
+    return advance + kern;
+}
+
+int FrameBuffer::CharMetrics(int ch, int* height, int* depth)
+{
+    *height = 0;
+    *depth = 0;
+    FT_UInt glyph;
+    if (screen == nullptr || LookUpGlyph(ch, &glyph) != 0)
+        return 0;
+    *height = currentGlyph->height;
+    *depth = currentGlyph->height - currentGlyph->top;
+    return *height;
+}
+
+void FrameBuffer::MeasureText(int size, const char* text, int* width, int* tallest, int* deepest)
+{
+    *width = 0;
+    *tallest = 0;
+    *deepest = 0;
+    if (screen == nullptr || text == nullptr || size < 1 || size > kMaxFontSize)
+        return;
+    SelectSize(size);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; p++) {
+        *width += RenderChar(*p, kMeasureOnly, kMeasureOnly, kMeasureOnly, kMeasureOnly);
+        int height;
+        int depth;
+        CharMetrics(*p, &height, &depth);
+        *tallest = std::max(*tallest, height);
+        *deepest = std::max(*deepest, depth);
+    }
+}
+
+void FrameBuffer::DrawText(const char* text, int x, int y, int width, int size, int colour)
+{
+    if (screen == nullptr || text == nullptr || size < 1 || size > kMaxFontSize)
+        return;
+    SelectSize(size);
+    const int limit = x + width;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; p++) {
+        const int advance = RenderChar(*p, x, y, limit, colour);
+        if (advance == -1)
+            break;
+        x += advance;
+    }
+}

@@ -1,0 +1,74 @@
+// The on-screen display as the worker draws into it: the mapped 8-bit screen, its three pixel
+// operations and the FreeType font engine that draws text into it.
+#pragma once
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CACHE_H
+#include <linux/fb.h>
+
+// enigma's OSD mode: 720 x 576 pixels, one palette index per pixel; 0 erases.
+const int kScreenWidth = 720;
+const int kScreenHeight = 576;
+// The colour that makes RenderChar measure instead of draw.
+const int kMeasureOnly = -1;
+
+// FreeType's face requester for the cache manager; request data is the FrameBuffer.
+FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer requestData, FT_Face* face);
+
+// Fills shifts[0 .. height-1] with the rightward shift of each row of a slanted glyph:
+// trunc(0.2 * height) for the top row, shrinking by 0.2 per row in single precision.
+void SlantShifts(unsigned height, int* shifts);
+
+class FrameBuffer {
+public:
+    FrameBuffer();
+    ~FrameBuffer();
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+    // Opens /dev/fb/0, maps it and sets up the font; on failure screen stays null and every
+    // operation below does nothing.
+    void Open(const char* fontFile);
+    void Close();
+    void SetConsoleGraphics();
+
+    // Pixel operations, clipped to rows 0..575 and to the line inside the mapping.
+    void FillRect(int x, int y, int width, int height, int colour);
+    void ClearRow(int y);
+    unsigned char ReadPixel(int x, int y);
+
+    // Text: bytes are Latin-1 code points; "<" and ">" switch the slant on and off, "_"
+    // toggles it. y is the baseline.
+    int RenderChar(int ch, int x, int y, int limit, int colour);
+    int CharMetrics(int ch, int* height, int* depth);
+    void MeasureText(int size, const char* text, int* width, int* tallest, int* deepest);
+    void DrawText(const char* text, int x, int y, int width, int size, int colour);
+
+    // Font engine state.
+    FT_Library library;
+    FTC_Manager cacheManager;
+    FTC_SBitCache sbitCache;
+    FTC_SBit currentGlyph;
+    FTC_ImageTypeRec imageType;
+    FT_Face face;
+    unsigned previousGlyph;
+    unsigned useKerning;
+    unsigned char italic;
+
+    // Device state.
+    int fd;
+    int lineLength;
+    unsigned mappedLength;
+    fb_var_screeninfo varInfo;
+    char fontPath[256];
+    unsigned char* screen;
+
+private:
+    int SetUpFont();
+    void ReleaseFont();
+    void ReleaseScreen();
+    int LookUpGlyph(int ch, FT_UInt* glyph);
+    void SelectSize(int size);
+    void PaintGlyph(int x, int y, int colour, const int* shifts);
+    unsigned char* RowStart(int y);
+};
