@@ -1,0 +1,188 @@
+// The box status probe: enigma's PID list and status page, read through wget, and the change
+// detection between two probes.
+#include "daemon/status_probe.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "daemon/log.h"
+#include "daemon/tezo_app.h"
+#include "daemon/web_request.h"
+
+int lastTeletextPid = -2;
+int lastServiceId = -2;
+int lastMode = -2;
+int lastVideoFormat = 4;
+char lastServiceRef[256];
+
+namespace {
+
+const int kLineSize = 255;
+// White space as scanf's %s sees it.
+const char kBlanks[] = " \t\r\n\f\v";
+const char kPidListPath[] = "/control/zapto?getallpids";
+const char kStatusPath[] = "/cgi-bin/status";
+
+const char kRecordingOffRow[] = "<tr><td>Recording:</td><td>OFF</td></tr>\n";
+const char kRecordingOnRow[] = "<tr><td>Recording:</td><td>ON</td></tr>\n";
+const char kServiceIdRow[] = "<tr><td>sid:</td><td>";
+const char kTeletextPidRow[] = "<tr><td>tpid:</td><td>";
+const char kModeRow[] = "<tr><td>Mode:</td><td>";
+const char kServiceRefRow[] = "<tr><td>Current service reference:</td><td>";
+const char kVideoFormatRow[] = "<tr><td>vidformat:<td>";
+
+// A number as scanf reads it (blanks, sign, digits in `base`, 0 = C prefixes), refusing what
+// does not fit an int: true with the value, and with `end` after the number when asked.
+bool ReadNumber(const char* text, int base, int* value, const char** end = nullptr)
+{
+    char* stop = nullptr;
+    errno = 0;
+    const long number = strtol(text, &stop, base);
+    if (stop == text || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+        return false;
+    *value = int(number);
+    if (end != nullptr)
+        *end = stop;
+    return true;
+}
+
+// The text after `prefix` when the line starts with it, else nullptr.
+const char* AfterPrefix(const char* line, const char* prefix)
+{
+    const size_t length = strlen(prefix);
+    return strncmp(line, prefix, length) == 0 ? line + length : nullptr;
+}
+
+// A numeric row: stores its value and reports whether it differs from the remembered one.
+bool TakeNumberRow(const char* line, const char* prefix, int base, int* output, int* remembered)
+{
+    const char* text = AfterPrefix(line, prefix);
+    if (text == nullptr || !ReadNumber(text, base, output))
+        return false;
+    if (*output == *remembered)
+        return false;
+    *remembered = *output;
+    return true;
+}
+
+// The service reference row: the first word after the prefix.
+bool TakeServiceRefRow(const char* line)
+{
+    const char* text = AfterPrefix(line, kServiceRefRow);
+    if (text == nullptr)
+        return false;
+    text += strspn(text, kBlanks);
+    const size_t length = strcspn(text, kBlanks);
+    if (length == 0)
+        return false;
+    char reference[sizeof lastServiceRef] = {};
+    memcpy(reference, text, length < sizeof reference ? length : sizeof reference - 1);
+    if (memcmp(reference, lastServiceRef, sizeof reference) == 0)
+        return false;
+    memcpy(lastServiceRef, reference, sizeof reference);
+    return true;
+}
+
+bool TakeVideoFormatRow(TezoApp& app, const char* line)
+{
+    if (AfterPrefix(line, kVideoFormatRow) == nullptr)
+        return false;
+    const int format = strstr(line, "16:9") != nullptr ? 16 : 4;
+    if (format == lastVideoFormat)
+        return false;
+    app.videoFormat = format;
+    lastVideoFormat = format;
+    LogPrintf("TezoApp: Changed to video format: %d\n", format);
+    return true;
+}
+
+bool TakeRecordingRows(TezoApp& app, const char* line)
+{
+    if (strcmp(line, kRecordingOffRow) == 0 && app.recording == 1) {
+        LogPrintf("TezoApp: Stopped recording...\n");
+        app.recording = 0;
+        return true;
+    }
+    if (strcmp(line, kRecordingOnRow) == 0 && app.recording == 0) {
+        LogPrintf("TezoApp: Started recording...\n");
+        app.recording = 1;
+        return true;
+    }
+    return false;
+}
+
+// One line of the status page: every row test applies on its own; true when it changed
+// something.
+bool TakeStatusLine(TezoApp& app, const char* line, int* teletextPid, int* serviceId, int* modeOut)
+{
+    bool changed = TakeRecordingRows(app, line);
+    changed |= TakeNumberRow(line, kServiceIdRow, 16, serviceId, &lastServiceId);
+    changed |= TakeNumberRow(line, kTeletextPidRow, 16, teletextPid, &lastTeletextPid);
+    changed |= TakeNumberRow(line, kModeRow, 0, modeOut, &lastMode);
+    changed |= TakeServiceRefRow(line);
+    changed |= TakeVideoFormatRow(app, line);
+    return changed;
+}
+
+}  // namespace
+
+int GetAllPids(int* teletextPid, int* firstNumber)
+{
+    WebRequest request;
+    if (OpenWebRequest(WebInterfaceUrl(kPidListPath, false), &request) != 0) {
+        LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kPidListPath).c_str());
+        return -1;
+    }
+    *firstNumber = -1;
+    int result = -1;
+    char line[kLineSize];
+    while (fgets(line, sizeof line, request.answer) != nullptr) {
+        if (*firstNumber == -1 && ReadNumber(line, 10, firstNumber))
+            result = *firstNumber;
+        int pid = 0;
+        const char* word = nullptr;
+        if (!ReadNumber(line, 10, &pid, &word))
+            continue;
+        word += strspn(word, kBlanks);
+        if (strncmp(word, "vtxt", 4) == 0 && strchr(kBlanks, word[4]) != nullptr) {
+            CloseWebRequest(&request);
+            *teletextPid = pid;
+            return pid;
+        }
+    }
+    CloseWebRequest(&request);
+    return result;
+}
+
+int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
+{
+    *teletextPid = -1;
+    *serviceId = -1;
+    *modeOut = -1;
+    int pidListTeletext = -1;
+    int pidListFirst = -1;
+    if (GetAllPids(&pidListTeletext, &pidListFirst) == -1) {
+        LogPrintf("TezoApp: Detected strange Enigma status...scanning????\n");
+        lastTeletextPid = -1;
+        lastServiceId = -1;
+        lastMode = -1;
+        return 1;
+    }
+    WebRequest request;
+    if (OpenWebRequest(WebInterfaceUrl(kStatusPath, true), &request) != 0) {
+        LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kStatusPath).c_str());
+        return -1;
+    }
+    bool changed = false;
+    char line[kLineSize];
+    while (fgets(line, sizeof line, request.answer) != nullptr)
+        changed |= TakeStatusLine(*this, line, teletextPid, serviceId, modeOut);
+    CloseWebRequest(&request);
+    if (*teletextPid == -1 || *serviceId == 1) {
+        LogPrintf("TezoApp: Scan forced 1\n");
+        changed = true;
+    }
+    return changed ? 1 : 0;
+}

@@ -1,0 +1,14 @@
+// The box status probe: what enigma shows, learnt from its PID list and status page.
+#pragma once
+
+// Values of the last status page, kept between probes (one copy per process).
+extern int lastTeletextPid;
+extern int lastServiceId;
+extern int lastMode;
+extern int lastVideoFormat;
+extern char lastServiceRef[256];
+
+// Asks enigma for the PIDs of the current service. The caller sets both outputs to -1.
+// Returns the teletext PID (also stored in *teletextPid) when the answer lists one, else the
+// first number of the answer (-1 for none); -1 when the request cannot be started.
+int GetAllPids(int* teletextPid, int* firstNumber);

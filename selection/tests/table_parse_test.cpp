@@ -1,0 +1,270 @@
+// The PAT and PMT parsers on hand-made sections: descriptor entries, the limits of the
+// records, and lengths that lie about the buffer.
+#include "selection/table_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "selection/tests/section_builder.h"
+
+namespace {
+
+struct ExpectedEntry {
+    std::string language;
+    int type;
+    int page;
+};
+
+struct ExpectedRecord {
+    int pid;
+    int programNumber;
+    std::vector<ExpectedEntry> entries;
+};
+
+// Parses sections one after the other into a records array of exactly kMaxPrograms, each
+// section copied into a buffer of exactly its size so a sanitizer sees any read past it.
+std::vector<ProgramRecord> ParseAll(const std::vector<Bytes>& sections)
+{
+    std::unique_ptr<ProgramRecord[]> programs(new ProgramRecord[kMaxPrograms]);
+    int count = 0;
+    for (const Bytes& section : sections) {
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[section.size() + (section.empty() ? 1 : 0)]);
+        std::copy(section.begin(), section.end(), exact.get());
+        ParseProgramMap(exact.get(), section.size(), programs.get(), &count);
+    }
+    return std::vector<ProgramRecord>(programs.get(), programs.get() + count);
+}
+
+void ExpectRecords(const std::vector<ProgramRecord>& actual, const std::vector<ExpectedRecord>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); r++) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        EXPECT_EQ(actual[r].pid, expected[r].pid);
+        EXPECT_EQ(actual[r].programNumber, expected[r].programNumber);
+        ASSERT_EQ(actual[r].entryCount, int(expected[r].entries.size()));
+        for (size_t k = 0; k < expected[r].entries.size(); k++) {
+            EXPECT_STREQ(actual[r].entries[k].language, expected[r].entries[k].language.c_str());
+            EXPECT_EQ(actual[r].entries[k].type, expected[r].entries[k].type);
+            EXPECT_EQ(actual[r].entries[k].page, expected[r].entries[k].page);
+        }
+    }
+}
+
+Bytes Repeated(size_t count, uint8_t value)
+{
+    return Bytes(count, value);
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct PmtCase {
+    const char* name;
+    Bytes programInfo;
+    std::vector<TestStream> streams;
+    std::vector<ExpectedRecord> expected;
+};
+
+TEST(ParseProgramMap, TeletextStreamsOfOnePmt)
+{
+    const Bytes english888 = TeletextDescriptor({{"eng", 2, 0, 0x88}});
+    const std::vector<TestTeletextEntry> seventeenPlus = [] {
+        std::vector<TestTeletextEntry> entries;
+        for (int k = 0; k < 51; k++)
+            entries.push_back({"ita", 2, 1, k});
+        return entries;
+    }();
+    std::vector<ExpectedEntry> firstSixteen;
+    for (int k = 0; k < kMaxTeletextEntries; k++)
+        firstSixteen.push_back({"ita", 2, 0x100 | k});
+
+    const PmtCase cases[] = {
+        {"magazine 0 on the air is magazine 8",
+         {},
+         {{0x06, 0x42C, TeletextDescriptor({{"eng", 2, 0, 0x88}, {"deu", 5, 1, 0x50}})}},
+         {{0x42C, 0x0FA6, {{"eng", 2, 0x888}, {"deu", 5, 0x150}}}}},
+        {"language bytes in capitals are stored lower case",
+         {},
+         {{0x06, 0x42C, TeletextDescriptor({{"ENG", 2, 1, 0x50}})}},
+         {{0x42C, 0x0FA6, {{"eng", 2, 0x150}}}}},
+        {"a descriptor on a stream that is not private data is ignored",
+         {},
+         {{0x03, 0x42C, english888}, {0x02, 0x100, english888}},
+         {}},
+        {"a descriptor of length 0 gives a record without entries",
+         {},
+         {{0x06, 0x42C, {0x56, 0x00}}},
+         {{0x42C, 0x0FA6, {}}}},
+        {"a descriptor of length 12 gives two entries",
+         {},
+         {{0x06, 0x42C, {0x56, 12, 'f', 'r', 'a', 5 << 3, 0x88, 'f', 'r', 'a', 2 << 3, 0x89, 0xAA, 0xBB}}},
+         {{0x42C, 0x0FA6, {{"fra", 5, 0x888}, {"fra", 2, 0x889}}}}},
+        {"other descriptors before and after the teletext one",
+         {},
+         {{0x06, 0x42C, Concat({Descriptor(0x0A, {'f', 'r', 'a', 0}), english888, Descriptor(0x52, {0x11})})}},
+         {{0x42C, 0x0FA6, {{"eng", 2, 0x888}}}}},
+        {"the same PID twice in one PMT gives one record",
+         {},
+         {{0x06, 0x42C, english888}, {0x06, 0x42C, TeletextDescriptor({{"deu", 2, 1, 0x50}})}},
+         {{0x42C, 0x0FA6, {{"eng", 2, 0x888}}}}},
+        {"an ES_info_length of 256 or more is skipped whole",
+         {},
+         // 300 bytes of descriptors full of bytes that look like private-data streams and
+         // teletext tags to a parser that keeps only 8 bits of the length.
+         {{0x06, 0x100, Concat({Descriptor(0x80, Repeated(253, 0x06)), Descriptor(0x80, Repeated(43, 0x56))})},
+          {0x06, 0x200, english888}},
+         {{0x200, 0x0FA6, {{"eng", 2, 0x888}}}}},
+        {"program info that looks like a stream is skipped",
+         Concat({Descriptor(0x56, Repeated(10, 0x06))}),
+         {{0x06, 0x42C, english888}},
+         {{0x42C, 0x0FA6, {{"eng", 2, 0x888}}}}},
+        {"only the first 16 entries of a long descriptor are kept",
+         {},
+         {{0x06, 0x653, TeletextDescriptor(seventeenPlus)}},
+         {{0x653, 0x0FA6, firstSixteen}}},
+    };
+    for (const PmtCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const std::vector<ProgramRecord> records = ParseAll({MakePmt(0x0FA6, c.streams, c.programInfo)});
+        testing::internal::GetCapturedStderr();
+        ExpectRecords(records, c.expected);
+    }
+}
+
+TEST(ParseProgramMap, LogsTheStrangePageBeforeCorrectingIt)
+{
+    testing::internal::CaptureStderr();
+    ParseAll({MakePmt(1, {{0x06, 0x42C, TeletextDescriptor({{"eng", 2, 0, 0x88}, {"deu", 5, 1, 0x50}})}})});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: WARNING...Strange page=0x88, adding 0x800!\n");
+}
+
+TEST(ParseProgramMap, SamePidInTwoProgramsKeepsTheFirst)
+{
+    const Bytes italian = TeletextDescriptor({{"ita", 2, 7, 0x76}});
+    const std::vector<ProgramRecord> records =
+        ParseAll({MakePmt(1, {{0x06, 0x653, italian}}), MakePmt(2, {{0x06, 0x653, italian}}),
+                  MakePmt(3, {{0x06, 0x654, italian}})});
+    ExpectRecords(records, {{0x653, 1, {{"ita", 2, 0x776}}}, {0x654, 3, {{"ita", 2, 0x776}}}});
+}
+
+TEST(ParseProgramMap, KeepsAtMost32Records)
+{
+    std::vector<Bytes> sections;
+    for (int program = 1; program <= 40; program++)
+        sections.push_back(MakePmt(program, {{0x06, 0x100 + program, TeletextDescriptor({{"eng", 2, 1, 0x50}})}}));
+    const std::vector<ProgramRecord> records = ParseAll(sections);
+    ASSERT_EQ(records.size(), size_t(kMaxPrograms));
+    EXPECT_EQ(records.back().programNumber, kMaxPrograms);
+}
+
+// Lengths inside the section that claim more than was read.
+TEST(ParseProgramMap, LyingLengthsStayInsideTheBytesRead)
+{
+    const Bytes valid = MakePmt(7, {{0x06, 0x42C, TeletextDescriptor({{"fra", 5, 0, 0x88}, {"fra", 2, 0, 0x89}})}});
+    auto with = [&](size_t offset, std::initializer_list<uint8_t> bytes) {
+        Bytes changed = valid;
+        for (uint8_t byte : bytes)
+            changed.at(offset++) = byte;
+        return changed;
+    };
+    auto cut = [](Bytes section, size_t length) {
+        section.resize(length);
+        return section;
+    };
+    const ExpectedRecord bothEntries = {0x42C, 7, {{"fra", 5, 0x888}, {"fra", 2, 0x889}}};
+    const ExpectedRecord firstEntry = {0x42C, 7, {{"fra", 5, 0x888}}};
+    struct LyingCase {
+        const char* name;
+        Bytes section;
+        std::vector<ExpectedRecord> expected;
+    };
+    // Layout of `valid`: header 0-11, stream 12-16, descriptor 17-28 (entries at 19 and 24), CRC.
+    const LyingCase cases[] = {
+        {"section_length larger than the bytes read", with(1, {0xBF, 0xFF}), {bothEntries}},
+        {"section cut inside the second entry", cut(with(1, {0xBF, 0xFF}), 27), {firstEntry}},
+        {"descriptor length 255", with(18, {0xFF}), {bothEntries}},
+        {"descriptor length 255 and the section cut after it", cut(with(18, {0xFF}), 29), {bothEntries}},
+        {"ES_info_length 0xFFF", with(15, {0xFF, 0xFF}), {bothEntries}},
+        {"program_info_length 0xFFF", with(10, {0xFF, 0xFF}), {}},
+        {"only the header read", cut(valid, 12), {}},
+        {"less than a header read", cut(valid, 5), {}},
+        {"a teletext tag as the last byte read", cut(with(1, {0xBF, 0xFF}), 18), {}},
+    };
+    for (const LyingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const std::vector<ProgramRecord> records = ParseAll({c.section});
+        testing::internal::GetCapturedStderr();
+        ExpectRecords(records, c.expected);
+    }
+}
+
+TEST(ParseProgramMap, EveryCutOfAValidSectionReadsOnlyWhatItHolds)
+{
+    const Bytes valid = MakePmt(7, {{0x02, 0x100, Descriptor(0x52, {1})},
+                                    {0x06, 0x42C, TeletextDescriptor({{"fra", 5, 0, 0x88}, {"fra", 2, 0, 0x89}})},
+                                    {0x06, 0x42D, TeletextDescriptor({{"deu", 2, 1, 0x50}})}});
+    testing::internal::CaptureStderr();
+    const std::vector<ProgramRecord> whole = ParseAll({valid});
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(whole.size(), 2u);
+    for (size_t length = 0; length <= valid.size(); length++) {
+        SCOPED_TRACE("bytes read: " + std::to_string(length));
+        Bytes section(valid.begin(), valid.begin() + long(length));
+        if (length >= 3) {  // the length field claims the whole section
+            section[1] = valid[1];
+            section[2] = valid[2];
+        }
+        testing::internal::CaptureStderr();
+        const std::vector<ProgramRecord> records = ParseAll({section});
+        testing::internal::GetCapturedStderr();
+        // What a cut section yields is the start of what the whole one yields.
+        ASSERT_LE(records.size(), whole.size());
+        for (size_t r = 0; r < records.size(); r++) {
+            EXPECT_EQ(records[r].pid, whole[r].pid);
+            ASSERT_LE(records[r].entryCount, whole[r].entryCount);
+            for (int k = 0; k < records[r].entryCount; k++) {
+                EXPECT_STREQ(records[r].entries[k].language, whole[r].entries[k].language);
+                EXPECT_EQ(records[r].entries[k].page, whole[r].entries[k].page);
+            }
+        }
+    }
+}
+
+TEST(ParseProgramAssociation, ListsProgramsInOrderWithoutTheNetworkEntry)
+{
+    const Bytes pat = MakePat({{0, 0x10}, {0x0FA6, 0x1FFF}, {1, 0x20}, {0, 0x11}, {2, 0x21}});
+    const std::vector<ProgramMapLocation> programs = ParseProgramAssociation(pat.data(), pat.size());
+    ASSERT_EQ(programs.size(), 3u);
+    EXPECT_EQ(programs[0].programNumber, 0x0FA6);
+    EXPECT_EQ(programs[0].pid, 0x1FFF);
+    EXPECT_EQ(programs[1].programNumber, 1);
+    EXPECT_EQ(programs[1].pid, 0x20);
+    EXPECT_EQ(programs[2].programNumber, 2);
+    EXPECT_EQ(programs[2].pid, 0x21);
+}
+
+TEST(ParseProgramAssociation, CutSectionsGiveTheEntriesThatWereRead)
+{
+    const Bytes valid = MakePat({{1, 0x20}, {2, 0x21}, {3, 0x22}});
+    for (size_t length = 0; length <= valid.size(); length++) {
+        SCOPED_TRACE("bytes read: " + std::to_string(length));
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[length + 1]);
+        std::copy(valid.begin(), valid.begin() + long(length), exact.get());
+        const std::vector<ProgramMapLocation> programs = ParseProgramAssociation(exact.get(), length);
+        const size_t whole = length < 8 ? 0 : (length - 8) / 4;
+        EXPECT_EQ(programs.size(), std::min<size_t>(whole, 3));
+        for (size_t k = 0; k < programs.size(); k++)
+            EXPECT_EQ(programs[k].programNumber, int(k) + 1);
+    }
+}
+
+}  // namespace
