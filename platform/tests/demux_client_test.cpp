@@ -1,0 +1,202 @@
+// The worker's side of the demultiplexer: request encoding and acknowledgements on the
+// virtual receiver's socket, reads, timeouts, a vanished server, and the device backend.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/demux.h"
+#include "platform/demux_protocol.h"
+#include "tests/support/test_root.h"
+
+namespace {
+
+// A one-connection stand-in for tezo-box: listens on the root's demux path and runs a
+// script against the accepted connection on its own thread.
+class FakeReceiver {
+public:
+    explicit FakeReceiver(const TestRoot& root)
+    {
+        root.MakeDirs("/dev/dvb/card0");
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        strcpy(address.sun_path, root.Path(TEZO_DEMUX_PATH).c_str());
+        listener_ = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        EXPECT_EQ(0, bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address));
+        EXPECT_EQ(0, listen(listener_, 4));
+    }
+    ~FakeReceiver()
+    {
+        Join();
+        close(listener_);
+    }
+    void Join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    void Run(std::function<void(int)> script)
+    {
+        thread_ = std::thread([this, script] {
+            const int connection = accept(listener_, nullptr, nullptr);
+            script(connection);
+            close(connection);
+        });
+    }
+
+private:
+    int listener_ = -1;
+    std::thread thread_;
+};
+
+DemuxRequest ReceiveRequest(int connection)
+{
+    uint8_t message[kDemuxRequestSize + 8];
+    DemuxRequest request{};
+    if (recv(connection, message, sizeof message, 0) == ssize_t(kDemuxRequestSize))
+        DecodeDemuxRequest(message, &request);
+    return request;
+}
+
+void SendAck(int connection, int32_t result)
+{
+    uint8_t ack[kDemuxAckSize];
+    memcpy(ack, kDemuxAckMagic, sizeof kDemuxAckMagic);
+    PutBigEndian32(ack + 8, uint32_t(result));
+    send(connection, ack, sizeof ack, 0);
+}
+
+void SendBytes(int connection, std::vector<uint8_t> bytes)
+{
+    send(connection, bytes.data(), bytes.size(), 0);
+}
+
+TEST(DemuxSocket, RequestsCarryTheirParametersAndSkipTheReplacedFiltersData)
+{
+    TestRoot root;
+    FakeReceiver receiver(root);
+    std::vector<DemuxRequest> seen;
+    receiver.Run([&](int connection) {
+        for (int i = 0; i < 4; i++) {
+            seen.push_back(ReceiveRequest(connection));
+            SendBytes(connection, {0x02, 0xB0, 0x0D});  // data of the filter being replaced
+            SendBytes(connection, {});                  // and its timeout
+            SendAck(connection, 0);
+        }
+    });
+    const int fd = DemuxOpen();
+    ASSERT_GE(fd, 0) << strerror(errno);
+    SectionFilterParams pmt{};
+    pmt.pid = 0x1FFF;
+    pmt.filter[0] = 0x02;
+    pmt.mask[0] = 0xFF;
+    pmt.mask[15] = 0x0F;
+    pmt.timeoutMs = 5000;
+    pmt.flags = 7;
+    EXPECT_EQ(0, DemuxSetBufferSize(fd, 65536));
+    EXPECT_EQ(0, DemuxSetSectionFilter(fd, &pmt));
+    EXPECT_EQ(0, DemuxSetPesFilter(fd, 1068));
+    EXPECT_EQ(0, DemuxStop(fd));
+    DemuxClose(fd);
+    receiver.Join();
+
+    ASSERT_EQ(4u, seen.size());
+    EXPECT_EQ(uint32_t(kDemuxOpSetBufferSize), seen[0].op);
+    EXPECT_EQ(65536u, seen[0].value);
+    EXPECT_EQ(uint32_t(kDemuxOpSetSectionFilter), seen[1].op);
+    EXPECT_EQ(0x1FFFu, seen[1].pid);
+    EXPECT_EQ(0x02, seen[1].filter[0]);
+    EXPECT_EQ(0xFF, seen[1].mask[0]);
+    EXPECT_EQ(0x0F, seen[1].mask[15]);
+    EXPECT_EQ(5000u, seen[1].timeoutMs);
+    EXPECT_EQ(7u, seen[1].flags);
+    EXPECT_EQ(uint32_t(kDemuxOpSetPesFilter), seen[2].op);
+    EXPECT_EQ(1068u, seen[2].pid);
+    EXPECT_EQ(uint32_t(kDemuxImmediateStart), seen[2].flags);
+    EXPECT_EQ(uint32_t(kDemuxOpStop), seen[3].op);
+}
+
+TEST(DemuxSocket, AFailedRequestReportsTheServersError)
+{
+    TestRoot root;
+    FakeReceiver receiver(root);
+    receiver.Run([](int connection) {
+        ReceiveRequest(connection);
+        SendAck(connection, -EINVAL);
+    });
+    const int fd = DemuxOpen();
+    ASSERT_GE(fd, 0);
+    errno = 0;
+    EXPECT_EQ(-1, DemuxSetPesFilter(fd, 0x2000));
+    EXPECT_EQ(EINVAL, errno);
+    DemuxClose(fd);
+}
+
+TEST(DemuxSocket, ReadsReturnOneMessageATimeoutOrTheEnd)
+{
+    TestRoot root;
+    FakeReceiver receiver(root);
+    receiver.Run([](int connection) {
+        std::vector<uint8_t> block(184, 0x55);
+        block[0] = 0x02;
+        SendBytes(connection, block);
+        SendBytes(connection, {0x10, 0x20});
+        SendBytes(connection, {});
+        // Wait until the client has read everything, then go away.
+        uint8_t done;
+        recv(connection, &done, 1, 0);
+    });
+    const int fd = DemuxOpen();
+    ASSERT_GE(fd, 0);
+    uint8_t buffer[1024];
+    EXPECT_EQ(184, DemuxRead(fd, buffer, 184));
+    EXPECT_EQ(0x02, buffer[0]);
+    EXPECT_EQ(2, DemuxRead(fd, buffer, sizeof buffer)) << "a read never joins two messages";
+    errno = 0;
+    EXPECT_EQ(-1, DemuxRead(fd, buffer, sizeof buffer));
+    EXPECT_EQ(ETIMEDOUT, errno);
+    const uint8_t done = 1;
+    send(fd, &done, 1, 0);
+    receiver.Join();
+    errno = 0;
+    EXPECT_EQ(-1, DemuxRead(fd, buffer, sizeof buffer));
+    EXPECT_NE(ETIMEDOUT, errno) << "the end of the connection is not a section timeout";
+    EXPECT_EQ(-1, DemuxStop(fd)) << "a request to a vanished receiver fails instead of hanging";
+    DemuxClose(fd);
+}
+
+TEST(DemuxDevice, ACharacterDeviceGetsTheDriversIoctls)
+{
+    TestRoot root;
+    root.MakeDirs("/dev/dvb/card0");
+    ASSERT_EQ(0, symlink("/dev/null", root.Path(TEZO_DEMUX_PATH).c_str()));
+    const int fd = DemuxOpen();
+    ASSERT_GE(fd, 0);
+    SectionFilterParams pat{};
+    pat.mask[0] = 0xFF;
+    errno = 0;
+    EXPECT_EQ(-1, DemuxSetSectionFilter(fd, &pat));
+    EXPECT_EQ(ENOTTY, errno) << "the request went to ioctl, not to the socket protocol";
+    errno = 0;
+    EXPECT_EQ(-1, DemuxSetBufferSize(fd, 65536));
+    EXPECT_EQ(ENOTTY, errno);
+    uint8_t buffer[184];
+    EXPECT_EQ(0, DemuxRead(fd, buffer, sizeof buffer));
+    DemuxClose(fd);
+}
+
+TEST(DemuxDevice, NoDeviceFailsToOpen)
+{
+    TestRoot root;
+    errno = 0;
+    EXPECT_EQ(-1, DemuxOpen());
+    EXPECT_EQ(ENOENT, errno);
+}
+
+} // namespace
