@@ -1,0 +1,66 @@
+// PES reassembly for a tapped PID: whole pieces of 184 bytes from each packet start.
+#include "box/pes_assembler.h"
+
+#include <algorithm>
+
+PesAssembler::PesAssembler(PieceHandler onPiece, ErrorHandler onError)
+    : onPiece_(std::move(onPiece)), onError_(std::move(onError))
+{
+}
+
+void PesAssembler::Reset()
+{
+    pending_.clear();
+    inPacket_ = false;
+    lastContinuity_ = -1;
+}
+
+void PesAssembler::Flush()
+{
+    size_t at = 0;
+    while (pending_.size() - at >= kPesPieceSize ||
+           (at < pending_.size() && declared_ != 0 && received_ >= declared_)) {
+        const size_t length = std::min(kPesPieceSize, pending_.size() - at);
+        onPiece_(pending_.data() + at, length, atStart_);
+        atStart_ = false;
+        at += length;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + at);
+}
+
+void PesAssembler::Feed(const TsPacketInfo& packet)
+{
+    if (packet.payload == nullptr)
+        return;
+    if (packet.continuity == lastContinuity_)
+        return;
+    const bool continuous = lastContinuity_ < 0 || packet.continuity == ((lastContinuity_ + 1) & 15);
+    lastContinuity_ = packet.continuity;
+    if (!continuous && inPacket_ && !packet.payloadStart) {
+        pending_.clear();
+        inPacket_ = false;
+        onError_("continuity error: rest of the PES packet dropped");
+    }
+    if (packet.payloadStart) {
+        if (inPacket_ && !pending_.empty()) {
+            onPiece_(pending_.data(), pending_.size(), atStart_);  // a short or truncated end
+            pending_.clear();
+        }
+        const uint8_t* p = packet.payload;
+        if (packet.payloadLength < 6 || p[0] != 0 || p[1] != 0 || p[2] != 1) {
+            inPacket_ = false;
+            onError_("unit start without a PES start code");
+            return;
+        }
+        inPacket_ = true;
+        atStart_ = true;
+        received_ = 0;
+        const size_t length = size_t(p[4]) << 8 | p[5];
+        declared_ = length == 0 ? 0 : 6 + length;
+    }
+    if (!inPacket_)
+        return;
+    pending_.insert(pending_.end(), packet.payload, packet.payload + packet.payloadLength);
+    received_ += packet.payloadLength;
+    Flush();
+}

@@ -1,0 +1,35 @@
+// Real-time pacing of a transport stream file: by its PCR, else by the PTS of one PID's PES
+// packets, else by a fixed bit rate; time runs on across jumps and across the file's loop.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "box/ts_packet.h"
+
+enum class ClockSource { kPcr, kPts, kBitRate };
+
+struct ClockChoice {
+    ClockSource source;
+    int pid;  // the PID carrying the clock; -1 for the bit rate
+};
+
+// Looks through the file for the first PID with a PCR, else the first with a PTS.
+ClockChoice ChooseClock(const std::string& path);
+const char* ClockSourceName(ClockSource source);
+
+class StreamTimeline {
+public:
+    StreamTimeline(ClockChoice choice, uint64_t bitRate);
+    // Microseconds after the start of playing at which this packet is due.
+    int64_t Due(const TsPacketInfo& packet);
+
+private:
+    void Advance(int64_t timestampUs);
+
+    ClockChoice choice_;
+    uint64_t bitRate_;
+    uint64_t bytes_ = 0;
+    int64_t now_ = 0;
+    int64_t last_ = -1;
+    int64_t step_ = 40000;  // the last regular gap, used to bridge a jump
+};
