@@ -1,0 +1,226 @@
+// The font engine: slant and its markers, the right-hand limit, missing glyphs, kerning and
+// measuring, on the project's font drawn into an OSD file.
+#include "display/framebuffer.h"
+#include "display/tests/display_fixture.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+int Width(FrameBuffer& fb, int size, const char* text)
+{
+    int width, tallest, deepest;
+    fb.MeasureText(size, text, &width, &tallest, &deepest);
+    return width;
+}
+
+int Height(FrameBuffer& fb, int size, const char* text)
+{
+    int width, tallest, deepest;
+    fb.MeasureText(size, text, &width, &tallest, &deepest);
+    return tallest;
+}
+
+std::vector<uint8_t> Drawn(OpenDisplay& display, const char* text, int x, int y, int width, int size)
+{
+    display.Erase();
+    display.fb.DrawText(text, x, y, width, size, 31);
+    return display.Pixels();
+}
+
+const std::vector<int> kShifts10 = {2, 1, 1, 1, 1, 0, 0, 0, 0, 0};
+const std::vector<int> kShifts20 = {4, 3, 3, 3, 3, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
+
+TEST(FontSlant, ShiftsStepDownInSinglePrecision)
+{
+    for (const std::vector<int>* expected : {&kShifts10, &kShifts20}) {
+        std::vector<int> shifts(expected->size());
+        SlantShifts(static_cast<unsigned>(shifts.size()), shifts.data());
+        EXPECT_EQ(*expected, shifts);
+    }
+}
+
+// A straight stem, upright after a space and slanted after "<", shows the shift of every row.
+TEST(FontSlant, SlantedGlyphRowsAreShiftedRight)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    for (const std::vector<int>* expected : {&kShifts10, &kShifts20}) {
+        const int rows = static_cast<int>(expected->size());
+        int size = 4;
+        while (size < 80 && Height(fb, size, "l") != rows)
+            size++;
+        ASSERT_EQ(rows, Height(fb, size, "l")) << "no size draws l " << rows << " rows high";
+        display.Erase();
+        fb.DrawText(" l", 100, 100, 720, size, 31);
+        fb.DrawText("<l", 100, 200, 720, size, 31);
+        std::vector<int> shifts;
+        for (int r = 0; r < rows; r++) {
+            const int upright = FirstInk(fb, 100 - rows + r, 90, 200);
+            const int slanted = FirstInk(fb, 200 - rows + r, 90, 200);
+            ASSERT_NE(-1, upright) << "row " << r;
+            shifts.push_back(slanted - upright);
+        }
+        EXPECT_EQ(*expected, shifts) << "size " << size;
+    }
+}
+
+TEST(FontSlant, MarkersTakeASpaceAndSwitchTheSlant)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    const char* pairs[][2] = {{"<ab>", " ab "}, {"a_b_c", "a b c"}, {">a<", " a "}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair[0]);
+        EXPECT_EQ(Width(fb, 30, pair[1]), Width(fb, 30, pair[0]));
+    }
+
+    // a, underscore, b, underscore, c: only the b between the underscores leans.
+    const std::vector<uint8_t> marked = Drawn(display, "a_b_c", 100, 100, 720, 30);
+    const std::vector<uint8_t> spaced = Drawn(display, "a b c", 100, 100, 720, 30);
+    const int bStart = 100 + Width(fb, 30, "a ");
+    const int cStart = 100 + Width(fb, 30, "a b ");
+    int differentInB = 0;
+    for (int y = 60; y < 110; y++)
+        for (int x = 90; x < 300; x++) {
+            const size_t i = static_cast<size_t>(y) * 720 + x;
+            if (x < bStart || x >= cStart)
+                ASSERT_EQ(spaced[i], marked[i]) << "outside the b at " << x << "," << y;
+            else
+                differentInB += spaced[i] != marked[i];
+        }
+    EXPECT_GT(differentInB, 0);
+}
+
+TEST(FontMeasure, MeasuringWritesNothingButFollowsTheMarkers)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    int width, tallest, deepest;
+    fb.MeasureText(30, "Tezo<", &width, &tallest, &deepest);
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(1, fb.italic);
+    EXPECT_EQ(std::vector<uint8_t>(fb.mappedLength, 0), display.Pixels());
+}
+
+TEST(FontMeasure, HeightAndDepthOfTheTallestAndDeepestGlyphs)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    int width, tallest, deepest;
+    fb.MeasureText(30, "", &width, &tallest, &deepest);
+    EXPECT_EQ(0, width + tallest + deepest);
+    fb.MeasureText(30, "xg", &width, &tallest, &deepest);
+    const int gDepth = deepest;
+    EXPECT_GT(gDepth, 0) << "g reaches below the baseline";
+    fb.MeasureText(30, "x", &width, &tallest, &deepest);
+    const int xHeight = tallest;
+    EXPECT_EQ(0, deepest);
+    // Spaces and the depth of a glyph above the baseline never lower the maxima.
+    fb.MeasureText(30, "Xg '", &width, &tallest, &deepest);
+    EXPECT_GT(tallest, xHeight);
+    EXPECT_EQ(gDepth, deepest);
+}
+
+TEST(FontLimit, DrawingStopsAtTheFirstGlyphThatReachesTheLimit)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    const int one = Width(fb, 30, "H");
+    const int three = Width(fb, 30, "HHH");
+    ASSERT_EQ(3 * one, three) << "the test needs a pair without kerning";
+    struct Case {
+        int width;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {one - 1, ""},
+        {one, ""},  // a glyph ending exactly on the limit does not fit
+        {one + 1, "H"},
+        {three - 1, "HH"},  // the width ends inside the third glyph
+        {three, "HH"},
+        {three + 1, "HHH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(Drawn(display, c.drawn, 50, 100, 720, 30), Drawn(display, "HHH", 50, 100, c.width, 30));
+    }
+}
+
+TEST(FontGlyphs, MissingCharacterIsLoggedAndTakesNoRoom)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    const std::vector<uint8_t> plain = Drawn(display, "AB", 50, 100, 720, 30);
+    std::vector<uint8_t> gap;
+    const std::string log = CaptureLog([&] { gap = Drawn(display, "A\x81" "B", 50, 100, 720, 30); });
+    EXPECT_EQ("FB: <FT_Get_Char_Index for Char \"0x81\" failed: \"undefined character code\">\n", log);
+    EXPECT_EQ(plain, gap);
+    int width = 0, tallest, deepest;
+    EXPECT_EQ(log + log, CaptureLog([&] { fb.MeasureText(30, "\x81", &width, &tallest, &deepest); }))
+        << "logged again every time it is looked up: for its advance and for its height";
+    EXPECT_EQ(0, width + tallest + deepest);
+}
+
+// The Latin-1 letters of the national subsets all exist in the project's font.
+TEST(FontGlyphs, EveryLatin1LetterIsDrawn)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    std::string all;
+    for (int ch = 0x20; ch < 0x100; ch++)
+        if (ch < 0x7F || ch >= 0xA0)
+            all += static_cast<char>(ch);
+    int width, tallest, deepest;
+    EXPECT_EQ("", CaptureLog([&] { fb.MeasureText(30, all.c_str(), &width, &tallest, &deepest); }));
+}
+
+// A pair the face kerns closer at that size, with its kerning in 26.6.
+struct KernedPair {
+    const char* text;
+    int size;
+    FT_Pos kern;
+};
+
+KernedPair FindKernedPair(FrameBuffer& fb)
+{
+    for (const char* text : {"AV", "AT", "To", "Ty", "LT", "P.", "Yo", "Av"})
+        for (int size = 12; size < 60; size++) {
+            Width(fb, size, text);  // selects the size
+            FT_Vector delta;
+            FT_Get_Kerning(fb.face, FT_Get_Char_Index(fb.face, text[0]),
+                           FT_Get_Char_Index(fb.face, text[1]), FT_KERNING_DEFAULT, &delta);
+            if (delta.x < 0)
+                return {text, size, delta.x};
+        }
+    return {nullptr, 0, 0};
+}
+
+TEST(FontKerning, PairsAreKernedWithinOneTextOnlyAtTheTextsSize)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    ASSERT_NE(0u, fb.useKerning) << "the project's font has a kerning table";
+    const KernedPair pair = FindKernedPair(fb);
+    ASSERT_NE(nullptr, pair.text);
+    SCOPED_TRACE(pair.text);
+    const char first[2] = {pair.text[0], 0};
+    const char second[2] = {pair.text[1], 0};
+    const int together = Width(fb, pair.size, pair.text);
+    const int apart = Width(fb, pair.size, first) + Width(fb, pair.size, second);
+    EXPECT_EQ(static_cast<int>(std::floor(pair.kern / 64.0)), together - apart);
+    EXPECT_LT(together, apart);
+
+    // The second text starts without the first one's last glyph.
+    const int alone = Width(fb, pair.size, second);
+    Width(fb, pair.size, first);
+    EXPECT_EQ(alone, Width(fb, pair.size, second));
+
+    // Every size kerns at its own scale, also when all its glyphs come from the cache.
+    const int otherSize = pair.size * 2;
+    Width(fb, otherSize, pair.text);
+    EXPECT_EQ(together, Width(fb, pair.size, pair.text));
+}
+
+} // namespace
