@@ -1,0 +1,160 @@
+// Reception of the teletext PID: the demultiplexer's PES filter and the reading thread
+// that feeds every 184-byte block through the packet steps.
+#include "teletext/acquisition.h"
+
+#include <cstdio>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "daemon/log.h"
+#include "platform/demux.h"
+#include "teletext/packet_steps.h"
+#include "teletext/page_store.h"
+
+namespace {
+
+const unsigned long kDemuxBufferSize = 65536;
+const int kFirstSelectedPage = 0x199;
+int initialised = 0;
+
+// Cancellation may only strike in the blocking read or at the loop top: everything else
+// runs with it switched off, so the thread can never die holding the store mutex.
+void SetCancellation(int state)
+{
+    int previous;
+    pthread_setcancelstate(state, &previous);
+}
+
+void ReadAndHandleBlock(MagazineBuffers* buffers)
+{
+    uint8_t block[kBlockBytes];
+    SetCancellation(PTHREAD_CANCEL_ENABLE);
+    const ssize_t length = DemuxRead(demuxFd, block, sizeof block);
+    SetCancellation(PTHREAD_CANCEL_DISABLE);
+    if (length != ssize_t(kBlockBytes)) {
+        LogPrintf("TezoApp: readerror\n");
+        return;
+    }
+    HandleTeletextBlock(block, buffers);
+}
+
+}  // namespace
+
+int InitTeletext()
+{
+    if (initialised)
+        return 0;
+    initialised = 1;
+    // The record index and magazine slots are static and so start zeroed; writing them
+    // again would only make the whole index resident.
+    ClearPageStore();
+    demuxFd = -1;
+    teletextPid = -1;
+    readerThreadStarted = false;
+    receiving = 0;
+    starting = 0;
+    return 1;
+}
+
+int OpenDemux()
+{
+    demuxFd = DemuxOpen();
+    if (demuxFd < 0) {
+        demuxFd = -1;
+        perror("TezoApp: <open DMX>");
+        return 0;
+    }
+    if (DemuxSetBufferSize(demuxFd, kDemuxBufferSize) < 0) {
+        perror("TezoApp: <DMX_SET_BUFFERSIZE>");
+        return 0;
+    }
+    LogPrintf("TezoApp: initialized\n");
+    return 1;
+}
+
+int StartReader()
+{
+    if (teletextPid == -1)
+        return 0;
+    starting = 1;
+    if (demuxFd == -1)
+        OpenDemux();
+    if (DemuxSetPesFilter(demuxFd, teletextPid) < 0) {
+        LogPrintf("TezoApp: <DMX_SET_PES_FILTER>");
+        starting = 0;
+        return 0;
+    }
+    if (pthread_create(&readerThread, nullptr, TeletextThread, nullptr) != 0) {
+        LogPrintf("TezoApp: <pthread_create>");
+        starting = 0;
+        return 0;
+    }
+    readerThreadStarted = true;
+    LogPrintf("TezoApp: service started %x\n", teletextPid.load());
+    starting = 0;
+    receiving = 1;
+    return 1;
+}
+
+int StopReader()
+{
+    if (readerThreadStarted) {
+        if (pthread_cancel(readerThread) != 0) {
+            LogPrintf("TezoApp: <pthread_cancel>");
+            return 0;
+        }
+        if (pthread_join(readerThread, nullptr) != 0) {
+            LogPrintf("TezoApp: <pthread_join>");
+            return 0;
+        }
+        // A joined thread must never be cancelled or joined again.
+        readerThreadStarted = false;
+    }
+    if (demuxFd != -1)
+        DemuxStop(demuxFd);
+    LogPrintf("TezoApp: stopped service %x\n", teletextPid.load());
+    return 1;
+}
+
+int StopTeletext()
+{
+    if (receiving == 0)
+        return 1;
+    receiving = 0;
+    return StopReader();
+}
+
+void StartTeletext(int pid)
+{
+    if (pid == teletextPid) {
+        if (!starting && !receiving)
+            StartReader();
+        return;
+    }
+    StopTeletext();
+    ClearPageStore();
+    teletextPid = pid;
+    selectedPage = kFirstSelectedPage;
+    StartReader();
+}
+
+void* TeletextThread(void*)
+{
+    SetCancellation(PTHREAD_CANCEL_DISABLE);
+    LogPrintf("TezoApp: running thread...(%03x)\n", teletextPid.load());
+    receiving = 1;
+    if (nice(3) == -1) {
+        // Staying at normal priority is harmless; nothing to report.
+    }
+    // The page each magazine is sending: private to this thread.
+    MagazineBuffers buffers;
+    while (true) {
+        SetCancellation(PTHREAD_CANCEL_ENABLE);
+        pthread_testcancel();
+        SetCancellation(PTHREAD_CANCEL_DISABLE);
+        if (receiving == 0)
+            continue;
+        ReadAndHandleBlock(&buffers);
+    }
+    return nullptr;
+}

@@ -1,0 +1,30 @@
+// Teletext reception: the demultiplexer filter, the reading thread and the variables
+// through which the display chooses its page and learns the subpage on air.
+#pragma once
+#include <atomic>
+#include <pthread.h>
+
+// Single words read across threads without a lock.
+extern std::atomic<int> teletextPid;       // -1 when none
+extern std::atomic<int> selectedPage;      // the page the display shows
+extern std::atomic<int> displayedSubPage;  // its subpage on air, written by the reading thread
+extern std::atomic<int> receiving;         // 1 while the reading thread runs
+
+// Owned by the main thread.
+extern int demuxFd;
+extern int starting;
+extern pthread_t readerThread;
+extern bool readerThreadStarted;
+
+// Written by the reading thread only (and reset by ClearPageStore once it is joined).
+extern int lastHeaderPage;
+extern int currentPage[9];     // per magazine 1-8, -1 when none
+extern int currentSubPage[9];  // -1 when none or not to be stored
+
+int InitTeletext();
+int OpenDemux();
+int StartReader();
+int StopReader();
+int StopTeletext();
+void StartTeletext(int pid);
+void* TeletextThread(void* unused);

@@ -1,0 +1,18 @@
+// The reading thread's work on received data, free of any device: one 184-byte block of
+// teletext PES data, or one 46-byte data unit, decoded into the page store.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "teletext/page_store.h"
+
+const size_t kBlockBytes = 184;
+const size_t kSlotBytes = 46;
+
+// The page each magazine is sending, as far as it has arrived (index 1-8 used).
+struct MagazineBuffers {
+    PageRows rows[9];
+};
+
+void HandleTeletextBlock(const uint8_t* block, MagazineBuffers* buffers);
+void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers);

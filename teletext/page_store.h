@@ -1,0 +1,79 @@
+// The teletext page cache: every page and subpage of the current stream, rows kept
+// run-length packed, indexed directly by page number and subpage. One per process.
+#pragma once
+#include <cstdint>
+#include <pthread.h>
+
+const int kPageNumbers = 0x900;   // magazine 1-8 << 8 | tens << 4 | units; 0x000-0x0FF unused
+const int kSubPages = 0x80;
+const int kRowBytes = 40;
+const int kPageRowsBytes = 920;   // rows 1-23
+const int kChangeMapBytes = 115;  // one bit per cell of rows 1-23
+const int kNameBytes = 13;
+const uint8_t kNoSubPage = 0xFF;
+
+// Rows 1-23 of a page, 40 bytes each, row r at (r - 1) * 40.
+typedef uint8_t PageRows[kPageRowsBytes];
+
+// PageRecord flags.
+const uint32_t kFlagBoxed = 0x80000000u;           // C5 newsflash or C6 subtitle
+const uint32_t kFlagNationalKnown = 0x40000000u;
+const int kFlagNationalShift = 27;                  // 3 bits
+const int kFlagFunctionShift = 24;                  // 3 bits
+const uint32_t kFlagFunctionMask = 7u << kFlagFunctionShift;
+const int kFunctionMagazineOrganisation = 6;
+
+struct CompositionLink {
+    uint16_t page;  // 0 = none
+    uint16_t data;  // second triplet, bits 2-17
+    uint16_t flags; // bits 12-13 position in the packet, 14-15 first triplet bits 3 and 2
+};
+const int kCompositionLinks = 4;
+
+struct EnhancementData {
+    uint8_t* x26Packets[16];            // 13 triplets as received, indexed by designation
+    CompositionLink* compositionLinks;  // kCompositionLinks entries
+    uint16_t colourMap[16];             // 12-bit colours
+    uint32_t pageFormat;
+    uint32_t sidePanelColumns;          // bits 28-31
+};
+const int kX26PacketBytes = 39;
+
+struct PageRecord {
+    uint8_t (*extraRows)[kRowBytes];  // rows 24 and 25
+    EnhancementData* enhancement;
+    uint32_t flags;
+    uint8_t headerText[24];           // header columns 8-31
+    uint8_t* packedRows;              // one byte per bit set in changeMap
+    uint8_t changeMap[kChangeMapBytes];
+};
+
+struct PageStore {
+    PageRecord* records[kPageNumbers * kSubPages];  // page * 0x80 + subpage
+    uint8_t latestSubPage[kPageNumbers];
+    EnhancementData* magazineEnhancement[9];        // X/29/0 of magazines 1-8
+    uint16_t links[kPageNumbers][4];                // red, green, yellow, cyan
+    uint8_t names[kPageNumbers][kNameBytes];
+    uint8_t headerClock[8];
+};
+
+extern PageStore pageStore;
+// Guards the record index and every record's changeMap and packedRows.
+extern pthread_mutex_t pageStoreMutex;
+
+// Record of (page, subpage) or null; no lock, so only a hint outside the reading thread.
+PageRecord* FindPage(int page, int subPage);
+bool HasPage(int page, int subPage);
+// Subpage of the newest valid header of the page, kNoSubPage when none arrived.
+int LatestSubPage(int page);
+bool IsDecimalPage(int number);
+
+// The record of the magazine's current page and subpage, created when missing.
+void AllocPage(int magazine);
+void ResetPage(int magazine);
+void ErasePage(int page, int subPage);
+void StorePage(int page, int subPage, const PageRows rows);
+void LoadPage(int page, int subPage, PageRows rows);
+void ClearPageStore();
+void DumpRows(const PageRows rows);
+void FreeEnhancement(EnhancementData* enhancement);

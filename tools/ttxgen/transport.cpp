@@ -1,0 +1,160 @@
+// Data units, PES packets, sections and TS packets of a teletext service.
+#include "tools/ttxgen/transport.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/ttxgen/encode.h"
+
+namespace ttxgen {
+namespace {
+
+const size_t kUnitBytes = 46;
+const size_t kTsPayload = 184;
+const uint8_t kFramingCode = 0xE4;
+
+void PutPts(uint8_t* out, int64_t pts)
+{
+    out[0] = uint8_t(0x21 | ((pts >> 29) & 0x0E));
+    out[1] = uint8_t(pts >> 22);
+    out[2] = uint8_t(0x01 | ((pts >> 14) & 0xFE));
+    out[3] = uint8_t(pts >> 7);
+    out[4] = uint8_t(0x01 | ((pts << 1) & 0xFE));
+}
+
+// Section header with syntax, the body, then the CRC; section_length covers all after it.
+std::vector<uint8_t> MakeSection(uint8_t tableId, int idExtension, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> section = {tableId, 0, 0, uint8_t(idExtension >> 8), uint8_t(idExtension), 0xC1, 0, 0};
+    section.insert(section.end(), body.begin(), body.end());
+    const size_t length = section.size() - 3 + 4;
+    section[1] = uint8_t(0xB0 | (length >> 8 & 0x0F));
+    section[2] = uint8_t(length);
+    const uint32_t crc = MpegCrc32(section.data(), section.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        section.push_back(uint8_t(crc >> shift));
+    return section;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeDataUnit(const Packet& packet, uint8_t unitId, int line)
+{
+    std::vector<uint8_t> unit(kUnitBytes);
+    unit[0] = unitId;
+    unit[1] = 0x2C;
+    unit[2] = uint8_t(0xC0 | 0x20 | (line & 0x1F));  // reserved, first field, line offset
+    unit[3] = kFramingCode;
+    for (size_t i = 0; i < packet.size(); i++)
+        unit[4 + i] = ReverseBits(packet[i]);
+    return unit;
+}
+
+std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& units, int64_t pts)
+{
+    std::vector<uint8_t> pes = {0x00, 0x00, 0x01, 0xBD, 0, 0, 0x84, uint8_t(pts >= 0 ? 0x80 : 0x00), 0x24};
+    if (pts >= 0) {
+        uint8_t field[5];
+        PutPts(field, pts);
+        for (uint8_t byte : field)
+            pes.push_back(byte);
+    }
+    pes.resize(45, 0xFF);  // stuffing bytes of the header
+    pes.push_back(0x10);   // data_identifier: EBU data
+    for (const std::vector<uint8_t>& unit : units)
+        pes.insert(pes.end(), unit.begin(), unit.end());
+    while (pes.size() % kTsPayload != 0) {
+        std::vector<uint8_t> stuffing(kUnitBytes, 0xFF);
+        stuffing[1] = 0x2C;
+        pes.insert(pes.end(), stuffing.begin(), stuffing.end());
+    }
+    const size_t length = pes.size() - 6;
+    pes[4] = uint8_t(length >> 8);
+    pes[5] = uint8_t(length);
+    return pes;
+}
+
+uint32_t MpegCrc32(const uint8_t* data, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; i++) {
+        crc ^= uint32_t(data[i]) << 24;
+        for (int bit = 0; bit < 8; bit++)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+std::vector<uint8_t> MakePatSection(const std::vector<Service>& services, int transportStreamId)
+{
+    std::vector<uint8_t> body;
+    for (const Service& service : services) {
+        body.push_back(uint8_t(service.number >> 8));
+        body.push_back(uint8_t(service.number));
+        body.push_back(uint8_t(0xE0 | (service.pmtPid >> 8 & 0x1F)));
+        body.push_back(uint8_t(service.pmtPid));
+    }
+    return MakeSection(0x00, transportStreamId, body);
+}
+
+// EN 300 468 6.2.43: per entry the language, then type (5 bits) and magazine (3 bits, 8
+// sent as 0), then the page number's two digits.
+std::vector<uint8_t> MakePmtSection(const Service& service)
+{
+    std::vector<uint8_t> descriptor = {0x56, 0};
+    for (const TeletextDescriptorEntry& entry : service.entries) {
+        for (size_t i = 0; i < 3; i++)
+            descriptor.push_back(i < entry.language.size() ? uint8_t(entry.language[i]) : uint8_t(' '));
+        descriptor.push_back(uint8_t((entry.type & 0x1F) << 3 | ((entry.page >> 8) & 7)));
+        descriptor.push_back(uint8_t(entry.page));
+    }
+    descriptor[1] = uint8_t(descriptor.size() - 2);
+    const int pid = service.teletextPid;
+    std::vector<uint8_t> body = {uint8_t(0xE0 | (pid >> 8 & 0x1F)), uint8_t(pid), 0xF0, 0x00,
+                                 0x06, uint8_t(0xE0 | (pid >> 8 & 0x1F)), uint8_t(pid),
+                                 uint8_t(0xF0 | (descriptor.size() >> 8 & 0x0F)), uint8_t(descriptor.size())};
+    body.insert(body.end(), descriptor.begin(), descriptor.end());
+    return MakeSection(0x02, service.number, body);
+}
+
+void TsWriter::WritePacket(int pid, bool unitStart, const uint8_t* payload, size_t length)
+{
+    uint8_t packet[188];
+    int& counter = continuity_[pid];
+    packet[0] = 0x47;
+    packet[1] = uint8_t((unitStart ? 0x40 : 0) | (pid >> 8 & 0x1F));
+    packet[2] = uint8_t(pid);
+    packet[3] = uint8_t(0x10 | counter);
+    counter = (counter + 1) & 0xF;
+    memcpy(packet + 4, payload, length);
+    memset(packet + 4 + length, 0xFF, kTsPayload - length);
+    if (fwrite(packet, 1, sizeof packet, out_) != sizeof packet)
+        ok_ = false;
+}
+
+void TsWriter::WritePes(int pid, const std::vector<uint8_t>& pes)
+{
+    for (size_t offset = 0; offset < pes.size(); offset += kTsPayload) {
+        const size_t length = std::min(kTsPayload, pes.size() - offset);
+        WritePacket(pid, offset == 0, pes.data() + offset, length);
+    }
+}
+
+void TsWriter::WriteSection(int pid, const std::vector<uint8_t>& section)
+{
+    std::vector<uint8_t> payload = {0x00};  // pointer field
+    payload.insert(payload.end(), section.begin(), section.end());
+    for (size_t offset = 0; offset < payload.size(); offset += kTsPayload) {
+        const size_t length = std::min(kTsPayload, payload.size() - offset);
+        WritePacket(pid, offset == 0, payload.data() + offset, length);
+    }
+}
+
+void TsWriter::WriteTables(const std::vector<Service>& services)
+{
+    WriteSection(0, MakePatSection(services));
+    for (const Service& service : services)
+        WriteSection(service.pmtPid, MakePmtSection(service));
+}
+
+}  // namespace ttxgen

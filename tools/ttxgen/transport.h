@@ -1,0 +1,59 @@
+// Teletext in DVB (EN 300 472) and the tables around it (EN 300 468): data units, PES
+// packets padded to whole 184-byte multiples, TS packets, PAT and PMT with teletext
+// descriptors.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/ttxgen/packets.h"
+
+namespace ttxgen {
+
+const uint8_t kUnitTeletext = 0x02;
+const uint8_t kUnitSubtitle = 0x03;
+const uint8_t kUnitStuffing = 0xFF;
+
+struct TeletextDescriptorEntry {
+    std::string language;  // three letters, sent as given (upper case allowed)
+    int type = 2;          // 1 initial page, 2 subtitle, 5 subtitle for the hearing impaired
+    int page = 0x888;      // magazine 1-8 << 8 | page; magazine 8 is coded 0
+};
+
+struct Service {
+    int number = 1;
+    int pmtPid = 0x100;
+    int teletextPid = 0x42C;
+    std::vector<TeletextDescriptorEntry> entries;
+};
+
+// A 46-byte data unit: id, length 0x2C, field parity and line, framing code, packet with
+// every byte sent most significant bit first.
+std::vector<uint8_t> MakeDataUnit(const Packet& packet, uint8_t unitId = kUnitTeletext, int line = 21);
+// A PES packet of data units: 45-byte header (PTS when pts >= 0) and data_identifier 0x10,
+// filled up with stuffing units to a multiple of 184 bytes.
+std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& units, int64_t pts);
+
+uint32_t MpegCrc32(const uint8_t* data, size_t length);
+std::vector<uint8_t> MakePatSection(const std::vector<Service>& services, int transportStreamId = 1);
+std::vector<uint8_t> MakePmtSection(const Service& service);
+
+// Cuts PES packets and sections into 188-byte TS packets with continuity counters.
+class TsWriter {
+public:
+    explicit TsWriter(FILE* out) : out_(out) {}
+    void WritePes(int pid, const std::vector<uint8_t>& pes);
+    void WriteSection(int pid, const std::vector<uint8_t>& section);
+    void WriteTables(const std::vector<Service>& services);
+    bool ok() const { return ok_; }
+
+private:
+    void WritePacket(int pid, bool unitStart, const uint8_t* payload, size_t length);
+    FILE* out_;
+    std::map<int, int> continuity_;
+    bool ok_ = true;
+};
+
+}  // namespace ttxgen
