@@ -1,0 +1,158 @@
+// The page store: run-length packing, loading, erasing, clearing and the row dump.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "teletext/acquisition.h"
+#include "teletext/page_store.h"
+
+namespace {
+
+class PageStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClearPageStore();
+        currentPage[1] = 0x150;
+        currentSubPage[1] = 3;
+        AllocPage(1);
+        ASSERT_TRUE(HasPage(0x150, 3));
+    }
+    void TearDown() override { ClearPageStore(); }
+
+    static int MarkedCells(int page, int subPage)
+    {
+        int count = 0;
+        for (uint8_t byte : FindPage(page, subPage)->changeMap)
+            count += __builtin_popcount(byte);
+        return count;
+    }
+};
+
+void Fill(PageRows rows, const std::string& pattern)
+{
+    for (int i = 0; i < kPageRowsBytes; i++)
+        rows[i] = uint8_t(pattern[size_t(i) % pattern.size()]);
+}
+
+TEST_F(PageStoreTest, StoresRunsAndLoadsThemBack)
+{
+    struct Case {
+        const char* what;
+        std::string pattern;
+        int packedBytes;
+    } cases[] = {
+        {"all spaces: one byte, cell 0 only", " ", 1},
+        {"cell 0 marked even when not a space", "A", 1},
+        {"every cell differs from the one before", "AB", 920},
+        {"runs of three", "XXXYYY", 920 / 3 + 1},
+    };
+    for (const Case& c : cases) {
+        PageRows in, out;
+        Fill(in, c.pattern);
+        StorePage(0x150, 3, in);
+        EXPECT_EQ(MarkedCells(0x150, 3), c.packedBytes) << c.what;
+        LoadPage(0x150, 3, out);
+        EXPECT_EQ(0, memcmp(in, out, kPageRowsBytes)) << c.what;
+    }
+}
+
+TEST_F(PageStoreTest, TrailingRepeatsLoadAsThemselvesNotSpaces)
+{
+    PageRows in, out;
+    memset(in, ' ', sizeof in);
+    memset(in + 900, '=', 20);  // the last cells equal the one before them
+    StorePage(0x150, 3, in);
+    LoadPage(0x150, 3, out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out) + 900, 20), std::string(20, '='));
+}
+
+TEST_F(PageStoreTest, ErasedOrNeverStoredPagesLoadAsSpaces)
+{
+    PageRows in, out;
+    const std::string spaces(kPageRowsBytes, ' ');
+    memset(out, 'x', sizeof out);
+    testing::internal::CaptureStderr();
+    LoadPage(0x150, 3, out);  // exists, never stored
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), kPageRowsBytes), spaces);
+
+    Fill(in, "Subtitle");
+    StorePage(0x150, 3, in);
+    ErasePage(0x150, 3);
+    LoadPage(0x150, 3, out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), kPageRowsBytes), spaces);
+}
+
+TEST_F(PageStoreTest, MissingRecordsAreLoggedAndLeftAlone)
+{
+    PageRows rows;
+    Fill(rows, "abc");
+    testing::internal::CaptureStderr();
+    StorePage(0x151, 0, rows);
+    LoadPage(0x151, 0, rows);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "TezoApp: Trying to compress a not allocated page!!\n"
+              "TezoApp: trying to decompress a not allocated page!!\n");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rows), kPageRowsBytes), std::string(kPageRowsBytes, ' '));
+    EXPECT_FALSE(HasPage(0x151, 0));
+}
+
+TEST_F(PageStoreTest, ClearEmptiesEverythingAndResetsReception)
+{
+    PageRows rows;
+    Fill(rows, "abc");
+    StorePage(0x150, 3, rows);
+    pageStore.latestSubPage[0x150] = 3;
+    pageStore.links[0x150][0] = 0x151;
+    teletextPid = 0x42C;
+    lastHeaderPage = 0x150;
+    selectedPage = 0x150;
+    displayedSubPage = 3;
+
+    testing::internal::CaptureStderr();
+    ClearPageStore();
+    LoadPage(0x150, 3, rows);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "TezoApp: cache cleared\nTezoApp: trying to decompress a not allocated page!!\n");
+    EXPECT_FALSE(HasPage(0x150, 3));
+    for (int page = 0; page < kPageNumbers; page++)
+        ASSERT_EQ(LatestSubPage(page), kNoSubPage) << page;
+    EXPECT_EQ(pageStore.links[0x150][0], 0);
+    EXPECT_EQ(teletextPid, -1);
+    EXPECT_EQ(lastHeaderPage, -1);
+    EXPECT_EQ(currentPage[1], -1);
+    EXPECT_EQ(currentSubPage[1], -1);
+    EXPECT_EQ(selectedPage, 0x150);  // the display's choice survives
+    EXPECT_EQ(displayedSubPage, 3);
+}
+
+TEST_F(PageStoreTest, DumpWritesRowsZeroToTwentyTwoAsTheyAre)
+{
+    PageRows rows;
+    memset(rows, ' ', sizeof rows);
+    rows[0] = 0x0D;  // control codes go out unchanged
+    rows[22 * 40 + 39] = 'Z';
+    testing::internal::CaptureStderr();
+    DumpRows(rows);
+    const std::string dump = testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (int row = 0; row < 23; row++) {
+        std::string text(reinterpret_cast<char*>(rows) + row * 40, 40);
+        expected += "r=" + std::to_string(row) + "[" + text + "]\n";
+    }
+    EXPECT_EQ(dump, expected);
+}
+
+TEST(PageNumbers, DecimalPages)
+{
+    struct Case {
+        int number;
+        bool decimal;
+    } cases[] = {{0x199, true}, {0x1A0, false}, {0x8FE, false}, {0x899, true}, {0x19A, false}, {0x2100, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDecimalPage(c.number), c.decimal) << std::hex << c.number;
+}
+
+}  // namespace
