@@ -223,4 +223,52 @@ TEST(FontKerning, PairsAreKernedWithinOneTextOnlyAtTheTextsSize)
     EXPECT_EQ(together, Width(fb, pair.size, pair.text));
 }
 
+// Counts FreeType's allocations through the library's memory object while it lives.
+class AllocationCounter {
+public:
+    explicit AllocationCounter(FT_Memory memory) : memory_(memory), saved_(*memory)
+    {
+        active_ = this;
+        memory->alloc = [](FT_Memory m, long size) {
+            active_->count++;
+            return active_->saved_.alloc(m, size);
+        };
+        memory->realloc = [](FT_Memory m, long current, long size, void* block) {
+            active_->count++;
+            return active_->saved_.realloc(m, current, size, block);
+        };
+    }
+    ~AllocationCounter() { *memory_ = saved_; }
+
+    int count = 0;
+
+private:
+    static AllocationCounter* active_;
+    FT_Memory memory_;
+    FT_MemoryRec_ saved_;
+};
+
+AllocationCounter* AllocationCounter::active_ = nullptr;
+
+TEST(FontCache, CachedGlyphsAreDrawnWithoutAllocating)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    const char* line = "Il est parti sans rien dire a Pierre.";
+    int width, tallest, deepest;
+    fb.MeasureText(46, line, &width, &tallest, &deepest);
+    fb.DrawText(line, 40, 530, 720, 46, 24);
+    {
+        AllocationCounter counter(fb.face->memory);
+        for (int pass = 0; pass < 9; pass++) {
+            fb.MeasureText(46, line, &width, &tallest, &deepest);
+            fb.DrawText(line, 40 + pass, 530, 720, 46, 31);
+        }
+        EXPECT_EQ(0, counter.count);
+    }
+    AllocationCounter counter(fb.face->memory);
+    fb.DrawText(line, 40, 300, 720, 33, 31);
+    EXPECT_GT(counter.count, 0) << "a new size renders its glyphs once";
+}
+
 } // namespace
