@@ -1,0 +1,19 @@
+// The small window in which the user types the web-interface login, password or port.
+#pragma once
+#include "platform/enigma/elabel.h"
+#include "platform/enigma/ewindow.h"
+
+class tInputDialog : public eWindow {
+public:
+    // Title word, initial text; in digit mode at most 5 digits can be typed.
+    tInputDialog(eString title, eString initial, bool digits);
+    ~tInputDialog() override;
+
+    // The text typed; read it after exec returned 0.
+    const eString& inputText() const { return input->getText(); }
+
+private:
+    eTextInputField* input;
+    eButton* changeButton;
+    eStatusBar* statusBar;
+};
