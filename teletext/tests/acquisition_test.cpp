@@ -1,0 +1,131 @@
+// The reading thread on a fake demultiplexer: start and stop rules, the filter requests,
+// and pages arriving in the store while the thread runs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <unistd.h>
+
+#include "platform/demux.h"
+#include "platform/demux_protocol.h"
+#include "teletext/acquisition.h"
+#include "teletext/page_store.h"
+#include "teletext/tests/fake_demux.h"
+#include "tests/support/process.h"
+#include "tests/support/test_root.h"
+#include "tools/ttxgen/transport.h"
+
+namespace {
+
+const int kPid = 0x42C;
+
+// A subtitle page 0x199 then a header of another page, so the rows are complete.
+std::vector<std::vector<uint8_t>> SubtitleBlocks(const std::string& text)
+{
+    ttxgen::HeaderSpec header;
+    header.page = 0x199;
+    header.subcode = 0x01;
+    header.subtitle = true;
+    const std::vector<uint8_t> row(text.begin(), text.end());
+    const std::vector<uint8_t> pes = ttxgen::MakeTeletextPes(
+        {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)),
+         ttxgen::MakeDataUnit(ttxgen::MakeRow(1, 22, ttxgen::SubtitleRowBytes(row)))}, 0);
+    return {pes};
+}
+
+bool SelectedRowContains(const std::string& text)
+{
+    PageRows rows;
+    LoadPage(0x199, displayedSubPage, rows);
+    return std::string(reinterpret_cast<char*>(rows), sizeof rows).find(text) != std::string::npos;
+}
+
+class AcquisitionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitTeletext();
+        root.MakeDirs("/dev/dvb/card0");
+    }
+    void TearDown() override
+    {
+        StopTeletext();
+        if (demuxFd != -1)
+            DemuxClose(demuxFd);
+        demuxFd = -1;
+        ClearPageStore();
+    }
+    std::unique_ptr<FakeDemux> StartDemux(const std::string& text)
+    {
+        return std::make_unique<FakeDemux>(root.Path(TEZO_DEMUX_PATH), SubtitleBlocks(text));
+    }
+
+    TestRoot root;
+};
+
+TEST_F(AcquisitionTest, InitialisesOnce)
+{
+    EXPECT_EQ(InitTeletext(), 0);
+}
+
+TEST_F(AcquisitionTest, NewPidStartsReceptionAndFillsTheStore)
+{
+    auto demux = StartDemux("Bonjour");
+    testing::internal::CaptureStderr();
+    StartTeletext(kPid);
+    ASSERT_TRUE(WaitUntil([] { return SelectedRowContains("Bonjour"); }, 10000));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(selectedPage, 0x199);
+    EXPECT_EQ(displayedSubPage, 1);
+    EXPECT_EQ(receiving, 1);
+    EXPECT_EQ(demux->LastPid(), kPid);
+    EXPECT_EQ(demux->Requests(), (std::vector<uint32_t>{kDemuxOpSetBufferSize, kDemuxOpSetPesFilter}));
+    // The new thread may log before or after the main thread's line.
+    EXPECT_EQ(log.find("TezoApp: cache cleared\nTezoApp: initialized\n"), 0u) << log;
+    EXPECT_NE(log.find("TezoApp: service started 42c\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("TezoApp: running thread...(42c)\n"), std::string::npos) << log;
+}
+
+TEST_F(AcquisitionTest, StartAndStopRules)
+{
+    auto demux = StartDemux("Hallo");
+    StartTeletext(kPid);
+    ASSERT_TRUE(WaitUntil([] { return SelectedRowContains("Hallo"); }, 10000));
+
+    testing::internal::CaptureStderr();
+    StartTeletext(kPid);  // the same PID while receiving: nothing happens
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(demux->Requests().size(), 2u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StopTeletext(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: stopped service 42c\n");
+    EXPECT_EQ(receiving, 0);
+    EXPECT_EQ(demux->Requests().back(), uint32_t(kDemuxOpStop));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StopTeletext(), 1);  // not receiving: no cancel, no log
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // The same PID after a stop starts a new thread on the open device; the store is kept.
+    testing::internal::CaptureStderr();
+    StartTeletext(kPid);
+    ASSERT_TRUE(WaitUntil([] { return receiving == 1; }, 10000));
+    StopTeletext();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("TezoApp: service started 42c\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cache cleared"), std::string::npos) << log;
+    EXPECT_TRUE(HasPage(0x199, 1));
+}
+
+TEST_F(AcquisitionTest, MissingDeviceFailsAtTheFilter)
+{
+    testing::internal::CaptureStderr();
+    StartTeletext(kPid);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(receiving, 0);
+    EXPECT_NE(log.find("TezoApp: <open DMX>: "), std::string::npos) << log;
+    EXPECT_NE(log.find("TezoApp: <DMX_SET_PES_FILTER>"), std::string::npos) << log;
+    EXPECT_EQ(log.find("service started"), std::string::npos) << log;
+}
+
+}  // namespace
