@@ -1,0 +1,104 @@
+// The receiver's parts wired together: services, playout, demux server, OSD and web server;
+// signals end it in order.
+#include "box/box_run.h"
+
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include "box/box_log.h"
+#include "box/broadcast.h"
+#include "box/demux_server.h"
+#include "box/osd_surface.h"
+#include "box/receiver.h"
+#include "box/web_control.h"
+#include "box/web_enigma.h"
+#include "platform/demux.h"
+
+namespace {
+
+int ReadServices(const std::vector<std::string>& files, std::vector<MultiplexInfo>* multiplexes)
+{
+    for (size_t m = 0; m < files.size(); m++) {
+        MultiplexInfo mux;
+        std::string error;
+        if (ReadMultiplex(files[m], &mux, &error) != 0) {
+            BoxLog("mux %zu: %s", m, error.c_str());
+            return -1;
+        }
+        for (const ServiceInfo& s : mux.services)
+            BoxLog("mux %zu: service %d (0x%x), PMT PID %d, teletext PID %d", m, s.serviceId, s.serviceId,
+                   s.pmtPid, s.teletextPid);
+        multiplexes->push_back(mux);
+    }
+    return 0;
+}
+
+int OpenOsd(const std::string& root, OsdSurface* osd)
+{
+    const std::string path = root + "/dev/fb/0";
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 && CreateOsdFile(path.c_str(), kOsdWidth) != 0) {
+        BoxLog("cannot create %s: %s (run tezo-box init first)", path.c_str(), strerror(errno));
+        return -1;
+    }
+    std::string error;
+    if (osd->Open(path, &error) != 0) {
+        BoxLog("%s", error.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunBox(const RunOptions& options)
+{
+    // Only the main thread takes the ending signals, in sigwait below.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::vector<MultiplexInfo> multiplexes;
+    if (ReadServices(options.files, &multiplexes) != 0)
+        return 1;
+    OsdSurface osd;
+    if (OpenOsd(options.root, &osd) != 0)
+        return 1;
+    DemuxServer demux;
+    const std::string socketPath = options.root + TEZO_DEMUX_PATH;
+    if (demux.Start(socketPath) != 0) {
+        BoxLog("cannot serve the demux on %s: %s", socketPath.c_str(), strerror(errno));
+        return 1;
+    }
+    Receiver receiver(multiplexes, [&demux](int mux) { demux.SetDeliveredMux(mux); });
+    demux.SetDeliveredMux(receiver.View().mux);
+
+    WebServer web;
+    AddEnigmaRoutes(&web, &receiver, options.credentials);
+    AddControlRoutes(&web, &receiver, &osd);
+    if (!web.Bind(options.port)) {
+        BoxLog("cannot listen on 127.0.0.1:%d", options.port);
+        return 1;
+    }
+    Broadcast broadcast([&demux](int mux, const uint8_t* packet) { demux.OnPacket(mux, packet); },
+                        [&demux](int mux) { demux.OnRestart(mux); }, options.bitRate);
+    broadcast.Start(options.files);
+    std::thread http([&web] { web.Serve(); });
+    BoxLog("running: web interface on 127.0.0.1:%d, demux on %s", options.port, socketPath.c_str());
+
+    int signalNumber = 0;
+    sigwait(&ending, &signalNumber);
+    BoxLog("%s: stopping", strsignal(signalNumber));
+    web.Stop();
+    http.join();
+    broadcast.Stop();
+    demux.Stop();
+    BoxLog("stopped");
+    return 0;
+}

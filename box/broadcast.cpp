@@ -1,0 +1,84 @@
+// The playout threads: read, pace, hand on, loop.
+#include "box/broadcast.h"
+
+#include "box/box_log.h"
+#include "box/ts_clock.h"
+#include "box/ts_file.h"
+
+Broadcast::Broadcast(PacketSink onPacket, RestartSink onRestart, uint64_t fallbackBitRate)
+    : onPacket_(std::move(onPacket)), onRestart_(std::move(onRestart)), fallbackBitRate_(fallbackBitRate)
+{
+}
+
+Broadcast::~Broadcast()
+{
+    Stop();
+}
+
+void Broadcast::Start(const std::vector<std::string>& files)
+{
+    for (size_t i = 0; i < files.size(); i++)
+        threads_.emplace_back(&Broadcast::Play, this, int(i), files[i]);
+}
+
+void Broadcast::Stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+    threads_.clear();
+}
+
+bool Broadcast::SleepUntil(std::chrono::steady_clock::time_point when)
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    return !wake_.wait_until(guard, when, [this] { return stopping_; });
+}
+
+void Broadcast::Play(int mux, std::string path)
+{
+    const ClockChoice clock = ChooseClock(path);
+    TsFileReader reader;
+    if (!reader.Open(path)) {
+        BoxLog("mux %d: cannot open %s", mux, path.c_str());
+        return;
+    }
+    BoxLog("mux %d: playing %s, paced by %s%s", mux, path.c_str(), ClockSourceName(clock.source),
+           clock.source == ClockSource::kBitRate ? "" : (" of PID " + std::to_string(clock.pid)).c_str());
+    StreamTimeline timeline(clock, fallbackBitRate_);
+    const auto start = std::chrono::steady_clock::now();
+    uint8_t packet[188];
+    long packetsThisPass = 0;
+    int damagedThisPass = 0;
+    while (true) {
+        if (!reader.Next(packet)) {
+            if (const size_t skipped = reader.TakeSkippedBytes())
+                BoxLog("mux %d: %zu bytes without sync at the end of the file", mux, skipped);
+            if (packetsThisPass == 0) {
+                BoxLog("mux %d: no packets in %s, stopped", mux, path.c_str());
+                return;
+            }
+            reader.Rewind();
+            onRestart_(mux);
+            packetsThisPass = 0;
+            damagedThisPass = 0;
+            continue;
+        }
+        if (const size_t skipped = reader.TakeSkippedBytes())
+            BoxLog("mux %d: lost sync, %zu bytes skipped", mux, skipped);
+        packetsThisPass++;
+        TsPacketInfo info;
+        if (!ParseTsPacket(packet, &info)) {
+            if (damagedThisPass++ == 0)
+                BoxLog("mux %d: damaged packet header dropped (more this pass are not logged)", mux);
+            continue;
+        }
+        if (!SleepUntil(start + std::chrono::microseconds(timeline.Due(info))))
+            return;
+        onPacket_(mux, packet);
+    }
+}

@@ -1,0 +1,37 @@
+// Puts the multiplexes on air: one thread per transport stream file, paced in real time and
+// looped with time running on, handing every packet to a sink.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Broadcast {
+public:
+    using PacketSink = std::function<void(int mux, const uint8_t* packet)>;
+    using RestartSink = std::function<void(int mux)>;
+
+    Broadcast(PacketSink onPacket, RestartSink onRestart, uint64_t fallbackBitRate);
+    ~Broadcast();
+    Broadcast(const Broadcast&) = delete;
+    Broadcast& operator=(const Broadcast&) = delete;
+
+    void Start(const std::vector<std::string>& files);
+    void Stop();
+
+private:
+    void Play(int mux, std::string path);
+    bool SleepUntil(std::chrono::steady_clock::time_point when);
+
+    PacketSink onPacket_;
+    RestartSink onRestart_;
+    uint64_t fallbackBitRate_;
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+};

@@ -1,0 +1,121 @@
+// Mapping, enigma's menu window and the composed picture of the virtual OSD.
+#include "box/osd_surface.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "box/png_rgb.h"
+
+namespace {
+
+// The menu window: skin indexes 1 (title blue), 7 (grey frame), 17 (dark blue body),
+// 9 (highlight) and 15 (white entries), none of them the subtitle defaults 24, 26, 31.
+const int kMenuX = 140, kMenuY = 110, kMenuWidth = 440, kMenuHeight = 300;
+const uint8_t kMenuTitle = 1, kMenuFrame = 7, kMenuBody = 17, kMenuHighlight = 9, kMenuEntry = 15;
+
+void TestPicture(int x, int y, uint8_t rgb[3])
+{
+    // A calm grey ramp with a faint grid, so see-through and black OSD pixels both show.
+    const int base = 112 - y * 48 / kOsdHeight;
+    const int grid = ((x / 48 + y / 48) & 1) ? 6 : 0;
+    rgb[0] = uint8_t(base + grid);
+    rgb[1] = uint8_t(base + grid + 4);
+    rgb[2] = uint8_t(base + grid + 10);
+}
+
+} // namespace
+
+OsdSurface::~OsdSurface()
+{
+    if (mapping_ != nullptr)
+        munmap(mapping_, mappedLength_);
+}
+
+int OsdSurface::Open(const std::string& path, std::string* error)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        *error = path + ": " + strerror(errno);
+        return -1;
+    }
+    if (ReadOsdHeader(fd, &header_) != 0 || header_.width != kOsdWidth || header_.height != kOsdHeight ||
+        header_.lineLength < header_.width || header_.pixelBytes < unsigned(header_.lineLength) * header_.height) {
+        close(fd);
+        *error = path + ": not an OSD file";
+        return -1;
+    }
+    mappedLength_ = kOsdHeaderSize + header_.pixelBytes;
+    void* mapping = mmap(nullptr, mappedLength_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapping == MAP_FAILED) {
+        *error = path + ": mmap: " + strerror(errno);
+        return -1;
+    }
+    mapping_ = static_cast<uint8_t*>(mapping);
+    pixels_ = mapping_ + kOsdHeaderSize;
+    return 0;
+}
+
+void OsdSurface::FillRect(int x, int y, int width, int height, uint8_t colour)
+{
+    const int left = std::max(0, x), right = std::min(kOsdWidth, x + width);
+    const int top = std::max(0, y), bottom = std::min(kOsdHeight, y + height);
+    for (int row = top; row < bottom && left < right; row++)
+        memset(pixels_ + size_t(row) * header_.lineLength + left, colour, size_t(right - left));
+}
+
+void OsdSurface::ShowMenu()
+{
+    auto guard = Lock();
+    FillRect(kMenuX, kMenuY, kMenuWidth, kMenuHeight, kMenuFrame);
+    FillRect(kMenuX + 3, kMenuY + 3, kMenuWidth - 6, 34, kMenuTitle);
+    FillRect(kMenuX + 3, kMenuY + 40, kMenuWidth - 6, kMenuHeight - 43, kMenuBody);
+    for (int entry = 0; entry < 6; entry++) {
+        const int top = kMenuY + 56 + entry * 38;
+        if (entry == 1)
+            FillRect(kMenuX + 12, top - 6, kMenuWidth - 24, 30, kMenuHighlight);
+        FillRect(kMenuX + 24, top + 4, 120 + (entry * 53) % 160, 10, kMenuEntry);
+    }
+}
+
+void OsdSurface::HideMenu()
+{
+    auto guard = Lock();
+    FillRect(kMenuX, kMenuY, kMenuWidth, kMenuHeight, 0);
+}
+
+void OsdSurface::Compose(std::vector<uint8_t>* rgb)
+{
+    rgb->resize(size_t(kOsdWidth) * kOsdHeight * 3);
+    auto guard = Lock();
+    uint8_t* out = rgb->data();
+    for (int y = 0; y < kOsdHeight; y++) {
+        const uint8_t* row = pixels_ + size_t(y) * header_.lineLength;
+        for (int x = 0; x < kOsdWidth; x++, out += 3) {
+            const uint8_t* entry = header_.colourMap[row[x]];
+            const int seeThrough = entry[3];  // 0 opaque, 255 see-through
+            uint8_t back[3];
+            TestPicture(x, y, back);
+            for (int c = 0; c < 3; c++)
+                out[c] = uint8_t((entry[c] * (255 - seeThrough) + back[c] * seeThrough) / 255);
+        }
+    }
+}
+
+int SnapshotPng(const std::string& osdPath, std::string* png, std::string* error)
+{
+    OsdSurface surface;
+    if (surface.Open(osdPath, error) != 0)
+        return -1;
+    std::vector<uint8_t> rgb;
+    surface.Compose(&rgb);
+    if (EncodeRgbPng(rgb.data(), kOsdWidth, kOsdHeight, png) != 0) {
+        *error = "PNG encoding failed";
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,141 @@
+// Control routes: each one a small state change with a reason on refusal.
+#include "box/web_control.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "box/png_rgb.h"
+
+namespace {
+
+void Done(httplib::Response& response, const Receiver& receiver)
+{
+    response.set_content(StateJson(receiver), "application/json");
+}
+
+// "start"/"show"/... -> 1, "stop"/"hide"/... -> 0, anything else -> -1.
+int Switch(const httplib::Request& request, const char* on, const char* off)
+{
+    const std::string action = request.get_param_value("action");
+    return action == on ? 1 : action == off ? 0 : -1;
+}
+
+void AddSwitch(WebServer* server, Receiver* receiver, const char* path, const char* on, const char* off,
+               int (Receiver::*change)(bool, std::string*))
+{
+    const std::string usage = std::string(path) + " needs action=" + on + " or action=" + off;
+    server->GetOrPost(path, [=](const httplib::Request& request, httplib::Response& response) {
+        const int wanted = Switch(request, on, off);
+        if (wanted < 0) {
+            Refuse(response, 400, usage);
+            return;
+        }
+        std::string error;
+        if (const int status = (receiver->*change)(wanted == 1, &error)) {
+            Refuse(response, status, error);
+            return;
+        }
+        Done(response, *receiver);
+    });
+}
+
+void AddZap(WebServer* server, Receiver* receiver)
+{
+    server->GetOrPost("/box/zap", [receiver](const httplib::Request& request, httplib::Response& response) {
+        const std::string sid = request.get_param_value("sid");
+        const std::string mux = request.has_param("mux") ? request.get_param_value("mux") : "-1";
+        char* sidEnd = nullptr;
+        char* muxEnd = nullptr;
+        const long serviceId = strtol(sid.c_str(), &sidEnd, 0);
+        const long muxIndex = strtol(mux.c_str(), &muxEnd, 10);
+        if (sid.empty() || *sidEnd != '\0' || serviceId < 0 || serviceId > 0xFFFF || *muxEnd != '\0') {
+            Refuse(response, 400, "zap needs sid=<service id> (decimal or 0x hex) and optionally mux=<index>");
+            return;
+        }
+        std::string error;
+        if (const int status = receiver->Zap(int(serviceId), int(muxIndex), &error)) {
+            Refuse(response, status, error);
+            return;
+        }
+        Done(response, *receiver);
+    });
+}
+
+void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd)
+{
+    server->GetOrPost("/box/format", [receiver](const httplib::Request& request, httplib::Response& response) {
+        const std::string aspect = request.get_param_value("aspect");
+        if (aspect != "4:3" && aspect != "16:9") {
+            Refuse(response, 400, "format needs aspect=4:3 or aspect=16:9");
+            return;
+        }
+        receiver->SetVideoFormat(aspect == "16:9" ? 16 : 4);
+        Done(response, *receiver);
+    });
+    server->GetOrPost("/box/menu", [receiver, osd](const httplib::Request& request, httplib::Response& response) {
+        const int show = Switch(request, "show", "hide");
+        if (show < 0) {
+            Refuse(response, 400, "menu needs action=show or action=hide");
+            return;
+        }
+        if (show)
+            osd->ShowMenu();
+        else
+            osd->HideMenu();
+        receiver->SetMenuShown(show == 1);
+        Done(response, *receiver);
+    });
+    server->Get("/box/osd.png", [osd](const httplib::Request&, httplib::Response& response) {
+        std::vector<uint8_t> rgb;
+        osd->Compose(&rgb);
+        std::string png;
+        if (EncodeRgbPng(rgb.data(), kOsdWidth, kOsdHeight, &png) != 0) {
+            Refuse(response, 500, "PNG encoding failed");
+            return;
+        }
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(png, "image/png");
+    });
+}
+
+} // namespace
+
+std::string StateJson(const Receiver& receiver)
+{
+    const ViewerState v = receiver.View();
+    char text[512];
+    snprintf(text, sizeof text,
+             "{\"mux\":%d,\"sid\":%d,\"tpid\":%d,\"reportedSid\":%d,\"mode\":%d,\"recording\":%s,"
+             "\"playback\":%s,\"format\":\"%s\",\"menu\":%s,\"audioPid\":%d,\"audioChannel\":%d,"
+             "\"reference\":\"%s\",\"services\":[",
+             v.mux, v.service ? v.service->serviceId : -1, v.service ? v.service->teletextPid : -1,
+             v.reportedServiceId, v.mode, v.recording ? "true" : "false", v.playback ? "true" : "false",
+             v.videoFormat == 16 ? "16:9" : "4:3", v.menuShown ? "true" : "false", v.audioPid, v.audioChannel,
+             v.reference.c_str());
+    std::string json = text;
+    const char* separator = "";
+    for (size_t m = 0; m < receiver.multiplexes().size(); m++) {
+        for (const ServiceInfo& s : receiver.multiplexes()[m].services) {
+            snprintf(text, sizeof text, "%s{\"mux\":%zu,\"sid\":%d,\"tpid\":%d}", separator, m, s.serviceId,
+                     s.teletextPid);
+            json += text;
+            separator = ",";
+        }
+    }
+    return json + "]}\n";
+}
+
+void AddControlRoutes(WebServer* server, Receiver* receiver, OsdSurface* osd)
+{
+    server->Get("/box/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(LivePageHtml(), "text/html");
+    });
+    server->Get("/box/state", [receiver](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Cache-Control", "no-store");
+        Done(response, *receiver);
+    });
+    AddZap(server, receiver);
+    AddSwitch(server, receiver, "/box/record", "start", "stop", &Receiver::SetRecording);
+    AddSwitch(server, receiver, "/box/playback", "start", "stop", &Receiver::SetPlayback);
+    AddPicture(server, receiver, osd);
+}

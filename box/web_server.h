@@ -1,0 +1,38 @@
+// The receiver's HTTP server on 127.0.0.1: enigma's pages and the /box/ control. Routes are
+// registered by separate files (enigma pages, box control, and later ones such as key input
+// of a plug-in host) through Get/Post; every request gets one log line.
+#pragma once
+#include <functional>
+#include <string>
+
+#include <httplib.h>
+
+struct Credentials {
+    std::string login;
+    std::string password;
+};
+
+class WebServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    WebServer();
+    void Get(const std::string& pattern, Handler handler);
+    // The control routes answer GET and POST alike (a browser button, wget, curl).
+    void GetOrPost(const std::string& pattern, Handler handler);
+
+    // Binds 127.0.0.1:port: false when the port is taken.
+    bool Bind(int port);
+    // Serves until Stop(); run on a thread of its own.
+    void Serve();
+    void Stop();
+
+private:
+    httplib::Server server_;
+};
+
+// A 4xx/5xx answer with its reason as plain text.
+void Refuse(httplib::Response& response, int status, const std::string& reason);
+// True when the request carries these credentials; otherwise answers 401 with a challenge
+// (wget only sends user and password from the URL after one).
+bool Authorised(const httplib::Request& request, httplib::Response& response, const Credentials& credentials);
