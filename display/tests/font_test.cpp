@@ -252,6 +252,11 @@ AllocationCounter* AllocationCounter::active_ = nullptr;
 
 TEST(FontCache, CachedGlyphsAreDrawnWithoutAllocating)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer FreeType's small-bitmap cache misses on every lookup (seen with a
+    // plain C program too); the ordinary build checks this.
+    GTEST_SKIP() << "FreeType's cache does not keep glyphs under AddressSanitizer";
+#endif
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
     const char* line = "Il est parti sans rien dire a Pierre.";
