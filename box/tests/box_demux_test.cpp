@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 #include "box/crc32.h"
 #include "box/tests/running_box.h"
@@ -106,6 +107,32 @@ TEST(BoxDemux, FrenchSampleTablesAndTeletext)
     EXPECT_EQ(4006, pmt[3] << 8 | pmt[4]);
 
     ExpectTeletextBlocks(1068, 24);
+}
+
+TEST(BoxDemux, TheClientToolReadsTablesAndTeletext)
+{
+    TEZO_REQUIRE_SAMPLE(french, "test-012.ts");
+    TestRoot root;
+    RunningBox box(root, {french});
+    ASSERT_TRUE(box.started()) << box.Log();
+    struct {
+        std::vector<std::string> arguments;
+        const char* expected;
+    } cases[] = {
+        {{"section", "0", "0"}, "section: table 0x00, 16 bytes, CRC good"},
+        {{"section", "160", "2"}, "section: table 0x02, 94 bytes, CRC good"},
+        {{"section", "999", "2", "200"}, "no section: Connection timed out"},
+        {{"pes", "1068", "2"}, "184 bytes: [02 2c] [02 2c] [02 2c] [02 2c]"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = root.path() + "/client.out";
+        std::vector<std::string> argv = {TEZO_DEMUX_CLIENT};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        int status = 0;
+        ASSERT_TRUE(WaitForExit(SpawnProcess(argv, {"TEZO_ROOT=" + root.path()}, out), 20000, &status));
+        EXPECT_NE(std::string::npos, ReadWholeFile(out).find(c.expected)) << ReadWholeFile(out);
+        unlink(out.c_str());
+    }
 }
 
 TEST(BoxDemux, TimeoutsRefusalsAndManyDescriptors)
