@@ -1,0 +1,203 @@
+// The probe, the table scan and the audio switch against the virtual receiver as a real
+// process: its web interface through wget and its demultiplexer through the device socket.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/wait.h>
+
+#include "box/crc32.h"
+#include "box/ts_packet.h"
+
+#include "daemon/settings.h"
+#include "daemon/status_probe.h"
+#include "daemon/tezo_app.h"
+#include "daemon/web_request.h"
+#include "tests/support/process.h"
+#include "tests/support/test_root.h"
+
+namespace {
+
+// Credentials that a shell command line or a URL would break on.
+const char kLogin[] = "we ird@x";
+const char kPassword[] = "p:w/d';$(x)\"";
+
+// test-018.ts with a PAT that lists only the given programs (and the network entry). Its PAT
+// names 18 programs whose PMTs the capture does not carry; the scan would wait 5 seconds for
+// each of them.
+std::string WithTrimmedPat(const std::string& source, const std::set<int>& programs)
+{
+    std::string stream = ReadWholeFile(source);
+    for (size_t at = 0; at + kTsPacketSize <= stream.size(); at += kTsPacketSize) {
+        uint8_t* packet = reinterpret_cast<uint8_t*>(&stream[at]);
+        TsPacketInfo info;
+        if (!ParseTsPacket(packet, &info) || info.pid != 0 || !info.payloadStart || info.payloadLength < 9)
+            continue;
+        uint8_t* section = packet + (info.payload - packet) + 1 + info.payload[0];
+        const size_t room = kTsPacketSize - size_t(section - packet);
+        const size_t length = 3 + size_t((section[1] & 0x0F) << 8 | section[2]);
+        if (length > room || length < 12)
+            continue;
+        size_t kept = 8;
+        for (size_t e = 8; e + 4 <= length - 4; e += 4) {
+            const int program = section[e] << 8 | section[e + 1];
+            if (program == 0 || programs.count(program) != 0) {
+                std::copy(section + e, section + e + 4, section + kept);
+                kept += 4;
+            }
+        }
+        section[1] = uint8_t((section[1] & 0xF0) | ((kept + 1) >> 8));
+        section[2] = uint8_t(kept + 1);
+        const uint32_t crc = MpegCrc32(section, kept);
+        for (int b = 0; b < 4; b++)
+            section[kept + size_t(b)] = uint8_t(crc >> (24 - 8 * b));
+        std::fill(section + kept + 4, packet + kTsPacketSize, 0xFF);
+    }
+    return stream;
+}
+
+class BoxEndToEndTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TEZO_REQUIRE_SAMPLE(french, "test-012.ts");
+        TEZO_REQUIRE_SAMPLE(italian, "test-018.ts");
+        int status = -1;
+        const pid_t init = SpawnProcess({TEZO_BOX, "init", root_.path()}, {}, root_.Path("/init.log"));
+        ASSERT_TRUE(WaitForExit(init, 30000, &status));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadWholeFile(root_.Path("/init.log"));
+        root_.WriteFile("/test-018-two-programs.ts", WithTrimmedPat(italian, {1, 2}));
+        port_ = FreeTcpPort();
+        box_ = SpawnProcess({TEZO_BOX, "run", "--root", root_.path(), "--port", std::to_string(port_), "--ts", french,
+                             "--ts", root_.Path("/test-018-two-programs.ts"), "--login", kLogin, "--password", kPassword},
+                            {}, root_.Path("/box.log"));
+        SetDefaultSettings(&Settings);
+        Settings.WebPort = port_;
+        CopySettingText(Settings.WebLogin, sizeof Settings.WebLogin, kLogin);
+        CopySettingText(Settings.WebPassword, sizeof Settings.WebPassword, kPassword);
+        ASSERT_TRUE(WaitUntil(
+            [] {
+                int teletextPid = -1, firstNumber = -1;
+                return GetAllPids(&teletextPid, &firstNumber) != -1;
+            },
+            30000))
+            << ReadWholeFile(root_.Path("/box.log"));
+        lastTeletextPid = lastServiceId = lastMode = -2;
+        lastVideoFormat = 4;
+        lastServiceRef[0] = '\0';
+        app_.mode = -1;
+        app_.recording = 0;
+        app_.videoFormat = 4;
+    }
+
+    void TearDown() override
+    {
+        if (box_ > 0)
+            StopProcess(box_);
+    }
+
+    // A control request of the box; its state as JSON.
+    std::string Control(const std::string& pathAndQuery)
+    {
+        WebRequest request;
+        if (OpenWebRequest("http://127.0.0.1:" + std::to_string(port_) + pathAndQuery, &request) != 0)
+            return "";
+        std::string answer;
+        char buffer[512];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, request.answer)) > 0;)
+            answer.append(buffer, n);
+        CloseWebRequest(&request);
+        return answer;
+    }
+
+    int Probe(int* teletextPid, int* serviceId)
+    {
+        testing::internal::CaptureStderr();
+        const int result = app_.GetStatus(teletextPid, serviceId, &app_.mode);
+        probeLog_ = testing::internal::GetCapturedStderr();
+        return result;
+    }
+
+    TestRoot root_;
+    int port_ = 0;
+    pid_t box_ = -1;
+    TezoApp app_;
+    std::string probeLog_;
+};
+
+TEST_F(BoxEndToEndTest, ProbeFollowsZapsRecordingsAndPictureFormat)
+{
+    int pid, sid;
+    EXPECT_EQ(Probe(&pid, &sid), 1);
+    EXPECT_EQ(pid, 1068);
+    EXPECT_EQ(sid, 4006);
+    EXPECT_EQ(app_.mode, 0);
+    EXPECT_EQ(Probe(&pid, &sid), 0) << probeLog_;
+
+    ASSERT_NE(Control("/box/zap?sid=2&mux=1").find("\"sid\":2"), std::string::npos);
+    EXPECT_EQ(Probe(&pid, &sid), 1);
+    EXPECT_EQ(pid, 1619);
+    EXPECT_EQ(sid, 2);
+    EXPECT_EQ(Probe(&pid, &sid), 0) << probeLog_;
+
+    Control("/box/record?action=start");
+    EXPECT_EQ(Probe(&pid, &sid), 1);
+    EXPECT_EQ(app_.recording, 1);
+    EXPECT_EQ(probeLog_, "TezoApp: Started recording...\n");
+
+    Control("/box/format?aspect=16:9");
+    EXPECT_EQ(Probe(&pid, &sid), 1);
+    EXPECT_EQ(app_.videoFormat, 16);
+    EXPECT_EQ(probeLog_, "TezoApp: Changed to video format: 16\n");
+}
+
+TEST_F(BoxEndToEndTest, WrongCredentialsLeaveTheRowsMissing)
+{
+    CopySettingText(Settings.WebPassword, sizeof Settings.WebPassword, "vole");
+    int pid, sid;
+    for (int probe = 0; probe < 2; probe++) {
+        EXPECT_EQ(Probe(&pid, &sid), 1);
+        EXPECT_EQ(pid, -1);
+        EXPECT_EQ(sid, -1);
+        EXPECT_EQ(probeLog_, "TezoApp: Scan forced 1\n");
+    }
+}
+
+TEST_F(BoxEndToEndTest, AudioSwitchReachesTheBoxWithTheCredentials)
+{
+    root_.WriteFile("/var/tuxbox/config/Tezo/Tezo.audio", "fa6 1a5 2 fra\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_.SetAudioFromFile(0xFA6, "fre"), 1);
+    testing::internal::GetCapturedStderr();
+    const std::string state = Control("/box/state");
+    EXPECT_NE(state.find("\"audioPid\":421,"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"audioChannel\":2,"), std::string::npos) << state;
+}
+
+TEST_F(BoxEndToEndTest, ScanFindsTheTeletextOfTheTunedMultiplex)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_.ScanTables(), 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(app_.programCount, 1);
+    const ProgramRecord& french = app_.programs[0];
+    EXPECT_EQ(french.pid, 1068);
+    EXPECT_EQ(french.programNumber, 4006);
+    ASSERT_EQ(french.entryCount, 2);
+    EXPECT_STREQ(french.entries[0].language, "fra");
+    EXPECT_EQ(french.entries[0].type, 5);
+    EXPECT_EQ(french.entries[0].page, 0x888);
+    EXPECT_STREQ(french.entries[1].language, "fra");
+    EXPECT_EQ(french.entries[1].type, 2);
+    EXPECT_EQ(french.entries[1].page, 0x889);
+
+    // Both Italian services list PID 1619: one record, for the first program of the PAT.
+    ASSERT_NE(Control("/box/zap?sid=2&mux=1").find("\"sid\":2"), std::string::npos);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_.ScanTables(), 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(app_.programCount, 1);
+    EXPECT_EQ(app_.programs[0].pid, 1619);
+    EXPECT_EQ(app_.programs[0].programNumber, 1);
+}
+
+}  // namespace
