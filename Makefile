@@ -34,3 +34,23 @@ demo: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The receiver (docs/receiver.md): `make target-check` runs the tests of a PowerPC build under
+# qemu, `make target` builds and tests the box's own build, `make package` packs it.
+CROSS_BUILD  ?= build-ppc
+TARGET_BUILD ?= build-ppc405
+
+.PHONY: target-check target package
+
+target-check: deps
+	@tools/cross/install-deps.sh tools/cross/packages-check.txt
+	JOBS=$(JOBS) tools/cross/build.sh check $(CROSS_BUILD) $(BUILD)
+
+target: deps
+	@tools/cross/install-deps.sh tools/cross/packages-release.txt
+	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD)
+
+package: deps
+	@tools/cross/install-deps.sh tools/cross/packages-release.txt
+	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
+	tools/package/make-package.sh $(TARGET_BUILD) $(BUILD)

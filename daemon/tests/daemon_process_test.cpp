@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/programs.h"
 #include "tests/support/test_root.h"
 
 namespace {
@@ -39,7 +40,7 @@ protected:
 
     pid_t Start(const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv = {TEZO_PROGRAM};
+        std::vector<std::string> argv = {TezoProgram(TEZO_PROGRAM)};
         argv.insert(argv.end(), args.begin(), args.end());
         const pid_t pid = SpawnProcess(argv, {}, Log());
         started_.push_back(pid);

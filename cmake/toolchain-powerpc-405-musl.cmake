@@ -1,0 +1,26 @@
+# The box itself: PowerPC 405 without FPU, soft float, musl, linked statically, with the
+# toolchain that tools/cross/build-toolchain.sh builds once into TEZO_TOOLCHAIN_DIR.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR powerpc)
+
+if(NOT TEZO_TOOLCHAIN_DIR)
+  if(DEFINED ENV{TEZO_TOOLCHAIN_DIR})
+    set(TEZO_TOOLCHAIN_DIR $ENV{TEZO_TOOLCHAIN_DIR})
+  else()
+    set(TEZO_TOOLCHAIN_DIR /var/cache/tezo-toolchain/powerpc-linux-musl-405)
+  endif()
+endif()
+set(CMAKE_C_COMPILER ${TEZO_TOOLCHAIN_DIR}/bin/powerpc-linux-musl-gcc)
+set(CMAKE_CXX_COMPILER ${TEZO_TOOLCHAIN_DIR}/bin/powerpc-linux-musl-g++)
+set(TEZO_TARGET_SYSROOT ${TEZO_TOOLCHAIN_DIR}/powerpc-linux-musl)
+
+# qemu 7.2 computes the 405's multiply-accumulate instructions (maclhwu) wrongly, which moves
+# FreeType's hinting by a pixel under emulation; the box gains nothing measurable from them.
+set(CMAKE_C_FLAGS_INIT "-mcpu=405 -msoft-float -mno-mulhw")
+set(CMAKE_CXX_FLAGS_INIT "-mcpu=405 -msoft-float -mno-mulhw")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# The tests run on the box's processor, with the kernel release the box reports.
+set(TEZO_QEMU_ARGS -cpu 405 -r 2.6.9)
+
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-target-common.cmake)

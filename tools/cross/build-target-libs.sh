@@ -1,0 +1,41 @@
+#!/bin/sh
+# Cross-builds, static, the libraries that Tezo and its tests link on the receiver: FreeType
+# from Debian's source package with Debian's patches (glyphs then come out exactly as the
+# host's libfreetype draws them) and GoogleTest from Debian's googletest sources.
+#   tools/cross/build-target-libs.sh TOOLCHAIN_FILE BUILD_DIR
+# Installs into BUILD_DIR/prefix; the apt state for the source package stays in BUILD_DIR.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+toolchain=$(realpath "$1")
+mkdir -p "$2"
+build=$(cd "$2" && pwd)
+prefix=$build/prefix
+jobs=${JOBS:-2}
+toolchain_dir=${TEZO_TOOLCHAIN_DIR:-}
+
+recipe="$toolchain $toolchain_dir freetype-nodeps googletest r1"
+if [ -f "$prefix/.recipe" ] && [ "$(cat "$prefix/.recipe")" = "$recipe" ]; then
+    exit 0
+fi
+rm -rf "$prefix"
+
+run() { nice -n 19 "$@"; }
+configure() {
+    src=$1 dir=$2
+    shift 2
+    run cmake -S "$src" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+        ${toolchain_dir:+-DTEZO_TOOLCHAIN_DIR="$toolchain_dir"} "$@"
+}
+
+freetype_src=$("$here/apt-source.sh" "$build/apt" freetype "$build/src")
+configure "$freetype_src" "$build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+run cmake --build "$build/freetype" -j"$jobs"
+run cmake --install "$build/freetype"
+
+configure /usr/src/googletest "$build/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+run cmake --build "$build/googletest" -j"$jobs"
+run cmake --install "$build/googletest"
+
+echo "$recipe" > "$prefix/.recipe"
