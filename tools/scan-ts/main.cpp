@@ -80,14 +80,17 @@ public:
     ScratchRoot()
     {
         char pattern[] = "/tmp/tezo-scan-ts-XXXXXX";
-        if (mkdtemp(pattern) != nullptr)
-            root_ = pattern;
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        root_ = pattern;
         setenv("TEZO_ROOT", root_.c_str(), 1);
         for (const char* dir : {"/var", "/var/tuxbox", "/var/tuxbox/config", "/var/tuxbox/config/Tezo"})
             mkdir((root_ + dir).c_str(), 0755);
     }
     ~ScratchRoot()
     {
+        if (root_.empty())
+            return;
         for (const std::string& file : files_)
             unlink(file.c_str());
         for (const char* dir : {"/var/tuxbox/config/Tezo", "/var/tuxbox/config", "/var/tuxbox", "/var", ""})
@@ -107,6 +110,9 @@ public:
         fclose(in);
         return out != nullptr && fclose(out) == 0;
     }
+
+    // False when no folder could be made: nothing may then be written at the real paths.
+    bool ok() const { return !root_.empty(); }
 
 private:
     std::string root_;
@@ -220,6 +226,10 @@ int main(int argc, char** argv)
         return 1;
     }
     ScratchRoot root;
+    if (!root.ok()) {
+        perror("tezo-scan-ts: scratch folder");
+        return 1;
+    }
     if (!ApplySettings(options, &root))
         return 1;
     TezoApp app;
