@@ -73,7 +73,7 @@ std::vector<DemoService> DemoServices()
           {{"Öppna fönstret, tack."}}}},
         {3, 0x203, "fre", 0x888, 4,
          {{{"Où est la bibliothèque ?"}},
-          {{"Ça va très bien, merci.", "Et ton frère ?"}},
+          {{"Ah, ça va très bien, merci.", "Et ton frère ?"}},
           {{"Le garçon a mangé", "une pêche à midi."}}}},
     };
 }
@@ -117,6 +117,10 @@ bool WriteDemoStream(FILE* out, int seconds, int changeSeconds)
                 units.push_back(MakeDataUnit(packet, kUnitSubtitle));
                 row += 2;
             }
+            // A time-filling header ends the page at once, as broadcasters do.
+            HeaderSpec filler;
+            filler.page = magazine << 8 | 0xFF;
+            units.push_back(MakeDataUnit(MakeHeader(filler), kUnitSubtitle));
             writer.WritePes(d.teletextPid, MakeTeletextPes(units, pts));
         }
     }

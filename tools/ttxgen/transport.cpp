@@ -61,8 +61,12 @@ std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& un
     }
     pes.resize(45, 0xFF);  // stuffing bytes of the header
     pes.push_back(0x10);   // data_identifier: EBU data
-    for (const std::vector<uint8_t>& unit : units)
-        pes.insert(pes.end(), unit.begin(), unit.end());
+    // Each unit stands for one VBI line: lines 7-22 of the first field, then the second.
+    for (size_t i = 0; i < units.size(); i++) {
+        pes.insert(pes.end(), units[i].begin(), units[i].end());
+        const size_t lineByte = pes.size() - kUnitBytes + 2;
+        pes[lineByte] = uint8_t(0xC0 | ((i / 16) % 2 ? 0x00 : 0x20) | (7 + i % 16));
+    }
     while (pes.size() % kTsPayload != 0) {
         std::vector<uint8_t> stuffing(kUnitBytes, 0xFF);
         stuffing[1] = 0x2C;
