@@ -147,7 +147,7 @@ void* TeletextThread(void*)
         // Staying at normal priority is harmless; nothing to report.
     }
     // The page each magazine is sending: private to this thread.
-    MagazineBuffers buffers;
+    MagazineBuffers buffers = {};
     while (true) {
         SetCancellation(PTHREAD_CANCEL_ENABLE);
         pthread_testcancel();

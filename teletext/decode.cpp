@@ -145,6 +145,16 @@ constexpr std::array<uint8_t, 64> MakeError2418()
     return table;
 }
 
+// The same decoders applied to a byte still in the PES data's bit order: row characters
+// are decoded in one lookup instead of two.
+constexpr std::array<uint8_t, 256> MakeComposed(const std::array<uint8_t, 256>& decoder)
+{
+    std::array<uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; byte++)
+        table[byte] = decoder[ReverseNibble(byte >> 4) | uint8_t(ReverseNibble(byte & 0x0F) << 4)];
+    return table;
+}
+
 }  // namespace
 
 namespace teletext_tables {
@@ -153,6 +163,8 @@ constexpr std::array<uint8_t, 16> kReverseLow = MakeReverseLow();
 constexpr std::array<uint8_t, 16> kReverseHigh = MakeReverseHigh();
 constexpr std::array<uint8_t, 256> kOddParity = MakeOddParity();
 constexpr std::array<uint8_t, 256> kHamming84 = MakeHamming84();
+constexpr std::array<uint8_t, 256> kOddParityReversed = MakeComposed(MakeOddParity());
+constexpr std::array<uint8_t, 256> kHamming84Reversed = MakeComposed(MakeHamming84());
 constexpr std::array<std::array<uint8_t, 256>, 3> kSyndrome2418 = MakeSyndrome2418();
 constexpr std::array<uint8_t, 256> kData2418 = MakeData2418();
 constexpr std::array<uint32_t, 64> kCorrection2418 = MakeCorrection2418();

@@ -9,6 +9,8 @@ extern const std::array<uint8_t, 16> kReverseLow;
 extern const std::array<uint8_t, 16> kReverseHigh;
 extern const std::array<uint8_t, 256> kOddParity;
 extern const std::array<uint8_t, 256> kHamming84;
+extern const std::array<uint8_t, 256> kOddParityReversed;
+extern const std::array<uint8_t, 256> kHamming84Reversed;
 extern const std::array<std::array<uint8_t, 256>, 3> kSyndrome2418;
 extern const std::array<uint8_t, 256> kData2418;
 extern const std::array<uint32_t, 64> kCorrection2418;
@@ -32,6 +34,18 @@ inline uint8_t StripOddParity(uint8_t byte)
 inline uint8_t DecodeHamming84(uint8_t byte)
 {
     return teletext_tables::kHamming84[byte];
+}
+
+// StripOddParity(ReverseBitOrder(byte)) and DecodeHamming84(ReverseBitOrder(byte)) in one
+// lookup, for bytes straight from the PES data.
+inline uint8_t StripOddParityReversed(uint8_t byte)
+{
+    return teletext_tables::kOddParityReversed[byte];
+}
+
+inline uint8_t DecodeHamming84Reversed(uint8_t byte)
+{
+    return teletext_tables::kHamming84Reversed[byte];
 }
 
 // The 18 data bits D1-D18 of a triplet (D1 in bit 0), or -1 when it cannot be corrected.

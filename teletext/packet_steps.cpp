@@ -41,7 +41,8 @@ void CopyStripped(uint8_t* to, const uint8_t* from, int count)
 // Returns true when the selected-page step follows.
 bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
 {
-    if (currentPage[magazine] != -1 && currentSubPage[magazine] != -1)
+    // A page whose rows did not change since it was loaded is in the store as it stands.
+    if (currentPage[magazine] != -1 && currentSubPage[magazine] != -1 && buffers->changed[magazine])
         StorePage(currentPage[magazine], currentSubPage[magazine], buffers->rows[magazine]);
 
     const uint8_t units = DecodeHamming84(p[2]);
@@ -78,6 +79,7 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
     if (!record)
         return false;
     LoadPage(page, subPage, buffers->rows[magazine]);
+    buffers->changed[magazine] = false;
     if ((page & 0xFF) == 0xFE)
         record->flags = (record->flags & ~kFlagFunctionMask) | uint32_t(kFunctionMagazineOrganisation) << kFlagFunctionShift;
     if (s2 & 8) {  // C4, erase page
@@ -103,24 +105,28 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
     return true;
 }
 
+// `data` is still in the PES data's bit order.
 void DecodeRow(const uint8_t* data, uint8_t* to, int page)
 {
     if (IsDecimalPage(page)) {
-        CopyStripped(to, data, kRowBytes);
+        for (int i = 0; i < kRowBytes; i++)
+            to[i] = StripOddParityReversed(data[i]);
     } else if ((page & 0xFF) == 0xFE) {
         for (int i = 0; i < kRowBytes; i++)
-            to[i] = DecodeHamming84(data[i]);
+            to[i] = DecodeHamming84Reversed(data[i]);
     } else {
-        memcpy(to, data, kRowBytes);
+        for (int i = 0; i < kRowBytes; i++)
+            to[i] = ReverseBitOrder(data[i]);
     }
 }
 
 // Rows 24 and 25 live in the record itself; rows 1-23 in the magazine's buffer.
-bool HandleRow(const uint8_t* p, int magazine, int row, MagazineBuffers* buffers)
+bool HandleRow(const uint8_t* data, int magazine, int row, MagazineBuffers* buffers)
 {
     uint8_t* to;
     if (row <= 23) {
         to = MagazineRow(buffers, magazine, row);
+        buffers->changed[magazine] = true;
     } else {
         PageRecord* record = FindPage(currentPage[magazine], currentSubPage[magazine]);
         if (!record)
@@ -132,14 +138,13 @@ bool HandleRow(const uint8_t* p, int magazine, int row, MagazineBuffers* buffers
         }
         to = record->extraRows[row - 24];
     }
-    DecodeRow(p + 2, to, currentPage[magazine]);
+    DecodeRow(data, to, currentPage[magazine]);
     return true;
 }
 
-bool HandlePagePacket(const uint8_t* p, int magazine, int packetNumber, MagazineBuffers* buffers)
+// Packets 26-31, from the bit-reversed packet.
+bool HandleOtherPacket(const uint8_t* p, int magazine, int packetNumber)
 {
-    if (packetNumber <= 25)
-        return HandleRow(p, magazine, packetNumber, buffers);
     switch (packetNumber) {
     case 26: return HandlePacket26(p, magazine);
     case 27: return HandlePacket27(p, magazine);
@@ -154,13 +159,10 @@ void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers)
 {
     if ((slot[0] != kDataUnitTeletext && slot[0] != kDataUnitSubtitle) || slot[1] != kDataUnitLength)
         return;  // PES header, stuffing or a unit of another length
-    uint8_t p[kPacketBytes];
-    for (int i = 0; i < kPacketBytes; i++)
-        p[i] = ReverseBitOrder(slot[4 + i]);
-
     // EN 300 706 7.1.2: magazine and row address, two Hamming 8/4 bytes.
-    const uint8_t a = DecodeHamming84(p[0]);
-    const uint8_t b = DecodeHamming84(p[1]);
+    const uint8_t* raw = slot + 4;
+    const uint8_t a = DecodeHamming84Reversed(raw[0]);
+    const uint8_t b = DecodeHamming84Reversed(raw[1]);
     if (a == 0xFF || b == 0xFF) {
         LogPrintf("TezoApp: <Biterror in Packet>\n");
         return;
@@ -168,16 +170,28 @@ void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers)
     const int magazine = (a & 7) ? (a & 7) : 8;
     const int packetNumber = (a >> 3 & 1) | b << 1;
 
+    // Display rows, by far the most packets, are decoded straight from the PES bytes.
+    const bool pageKnown = currentPage[magazine] != -1 && currentSubPage[magazine] != -1;
+    if (packetNumber >= 1 && packetNumber <= 25) {
+        if (!pageKnown)
+            return;
+        if (HandleRow(raw + 2, magazine, packetNumber, buffers))
+            StoreSelectedPage(magazine, buffers);
+        return;
+    }
+    uint8_t p[kPacketBytes];
+    for (int i = 0; i < kPacketBytes; i++)
+        p[i] = ReverseBitOrder(raw[i]);
     bool selectedStep;
     if (packetNumber == 0) {
         selectedStep = HandleHeader(p, magazine, buffers);
     } else if (packetNumber == 29 && DecodeHamming84(p[2]) == 0) {
         DecodePageFormat(p, &pageStore.magazineEnhancement[magazine]);
         selectedStep = true;
-    } else if (currentPage[magazine] == -1 || currentSubPage[magazine] == -1) {
+    } else if (!pageKnown) {
         return;
     } else {
-        selectedStep = HandlePagePacket(p, magazine, packetNumber, buffers);
+        selectedStep = HandleOtherPacket(p, magazine, packetNumber);
     }
     if (selectedStep)
         StoreSelectedPage(magazine, buffers);

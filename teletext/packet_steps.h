@@ -12,6 +12,8 @@ const size_t kSlotBytes = 46;
 // The page each magazine is sending, as far as it has arrived (index 1-8 used).
 struct MagazineBuffers {
     PageRows rows[9];
+    // Whether rows arrived since the page was loaded, so the store lacks them.
+    bool changed[9];
 };
 
 void HandleTeletextBlock(const uint8_t* block, MagazineBuffers* buffers);

@@ -31,9 +31,52 @@ PageRecord*& IndexEntry(int page, int subPage)
     return pageStore.records[page * kSubPages + subPage];
 }
 
-bool IsCellMarked(const PageRecord* record, int cell)
+// Eight cells that all repeat the cell before them: the common case of blank runs, tested
+// a group at a time.
+bool RepeatsPrevious(const uint8_t* cells, uint8_t previous)
 {
-    return record->changeMap[cell >> 3] & (0x80 >> (cell & 7));
+    uint64_t group, same;
+    memcpy(&group, cells, sizeof group);
+    memset(&same, previous, sizeof same);
+    return group == same;
+}
+
+// Marks every cell that differs from the one before it (and cell 0) and appends it to
+// packed; returns the number appended.
+int PackRows(const PageRows rows, uint8_t* changeMap, uint8_t* packed)
+{
+    int count = 0;
+    memset(changeMap, 0, kChangeMapBytes);
+    for (int group = 0; group < kChangeMapBytes; group++) {
+        const int first = group * 8;
+        if (first > 0 && RepeatsPrevious(rows + first, rows[first - 1]))
+            continue;
+        for (int cell = first; cell < first + 8; cell++)
+            if (cell == 0 || rows[cell] != rows[cell - 1]) {
+                changeMap[group] |= uint8_t(0x80 >> (cell & 7));
+                packed[count++] = rows[cell];
+            }
+    }
+    return count;
+}
+
+void UnpackRows(const PageRecord* record, PageRows rows)
+{
+    uint8_t c = ' ';
+    int k = 0;
+    for (int group = 0; group < kChangeMapBytes; group++) {
+        const uint8_t marks = record->changeMap[group];
+        uint8_t* cells = rows + group * 8;
+        if (marks == 0) {
+            memset(cells, c, 8);
+            continue;
+        }
+        for (int bit = 0; bit < 8; bit++) {
+            if (marks & (0x80 >> bit))
+                c = record->packedRows[k++];
+            cells[bit] = c;
+        }
+    }
 }
 
 void InitialiseRecord(PageRecord* record)
@@ -122,13 +165,7 @@ void StorePage(int page, int subPage, const PageRows rows)
         return;
     }
     uint8_t packed[kPageRowsBytes];
-    int count = 0;
-    memset(record->changeMap, 0, sizeof record->changeMap);
-    for (int cell = 0; cell < kPageRowsBytes; cell++)
-        if (cell == 0 || rows[cell] != rows[cell - 1]) {
-            record->changeMap[cell >> 3] |= uint8_t(0x80 >> (cell & 7));
-            packed[count++] = rows[cell];
-        }
+    const int count = PackRows(rows, record->changeMap, packed);
     free(record->packedRows);
     record->packedRows = static_cast<uint8_t*>(malloc(count));
     if (record->packedRows)
@@ -148,13 +185,7 @@ void LoadPage(int page, int subPage, PageRows rows)
     }
     if (!record->packedRows)
         return;
-    uint8_t c = ' ';
-    int k = 0;
-    for (int cell = 0; cell < kPageRowsBytes; cell++) {
-        if (IsCellMarked(record, cell))
-            c = record->packedRows[k++];
-        rows[cell] = c;
-    }
+    UnpackRows(record, rows);
 }
 
 void FreeEnhancement(EnhancementData* enhancement)
