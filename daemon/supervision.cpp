@@ -1,0 +1,117 @@
+// The supervision loop: follow enigma every two seconds and rebuild the subtitle output on change.
+#include <unistd.h>
+
+#include "daemon/entry.h"
+#include "daemon/log.h"
+#include "daemon/settings.h"
+#include "daemon/tezo_app.h"
+#include "daemon/version.h"
+#include "display/framebuffer.h"
+
+namespace {
+
+void ApplyAudioOverride(TezoApp* app, int serviceId)
+{
+    if (app->SetAudioFromFile(serviceId, Settings.Language) == 0)
+        app->SetAudioFromFile(serviceId, Settings.SecondLanguage);
+}
+
+// Chooses the page for the service and starts the output; returns the page, -1 for none.
+int SelectAndStart(TezoApp* app, int serviceId, int* teletextPid, bool logOutcome)
+{
+    int page = -1;
+    app->SelectSubtitle(serviceId, &page, teletextPid);
+    if (page == -1) {
+        if (logOutcome)
+            LogPrintf("TezoApp: Stop filters...\n");
+        return page;
+    }
+    if (logOutcome) {
+        LogPrintf("TezoApp: Restart filters...\n");
+        app->ResetSubtitleRing();
+    }
+    app->StartRenderThread(*teletextPid, page);
+    return page;
+}
+
+// One reported change: tear the output down and build it up again for what enigma shows now.
+void FollowChange(TezoApp* app, int teletextPid, int serviceId)
+{
+    LogPrintf("TezoApp: New service? vtxtpid=%d(%x) ServiceId=%d(%x)\n", teletextPid, teletextPid, serviceId,
+              serviceId);
+    app->StopRenderThread();
+    app->ResetSubtitleRing();
+    app->ClearSubtitleArea();
+    if (serviceId == -1)
+        return;
+    ApplyAudioOverride(app, serviceId);
+    if (Settings.SuspendWhileRecording == 1 && app->recording == 1) {
+        LogPrintf("TezoApp: Suspend filters while recording...\n");
+        return;
+    }
+    if (Settings.SuspendWhileRecording == 2 && app->recording == 1) {
+        LogPrintf("TezoApp: Suspend while recording by using KILL...\n");
+        running = 0;
+        return;
+    }
+    if (app->ScanTables() == 0)
+        LogPrintf("TezoApp: WARNING! Could not filter PIDs!\n");
+    SelectAndStart(app, serviceId, &teletextPid, true);
+}
+
+} // namespace
+
+void TezoApp::ShowStartBanner()
+{
+    const char text[] = "Tezo - " TEZO_VERSION;
+    int width = 0, tallest = 0, deepest = 0;
+    display->MeasureText(20, text, &width, &tallest, &deepest);
+    const int x = (720 - width) / 2;
+    display->DrawText(text, x, 44, 720, 20, 24);
+    display->DrawText(text, x, 46, 720, 20, 24);
+    display->DrawText(text, x + 2, 44, 720, 20, 24);
+    display->DrawText(text, x + 2, 46, 720, 20, 24);
+    display->DrawText(text, x + 1, 45, 720, 20, 31);
+    sleep(2);
+    for (int y = 20; y <= 50; y++)
+        display->ClearRow(y);
+}
+
+// The start-up waits give way to a stop signal too, so a worker that is told to end while
+// enigma shows no teletext service does end.
+void TezoApp::Run()
+{
+    renderThread = 0;
+    ShowStartBanner();
+    mode = -1;
+    recording = 0;
+    videoFormat = 4;
+
+    int teletextPid = -2, serviceId = -2;
+    while (running && GetStatus(&teletextPid, &serviceId, &mode) == 0) {
+        LogPrintf("TezoApp: Trying to get Status again...\n");
+        sleep(2);
+    }
+    if (running) {
+        LogPrintf("TezoApp: Initial vtxtpid=%d(%x)\n", teletextPid, teletextPid);
+        ApplyAudioOverride(this, serviceId);
+    }
+    while (running && ScanTables() == 0) {
+        LogPrintf("TezoApp: Not filtering??? Playback stopped...\n");
+        sleep(1);
+    }
+    if (running)
+        SelectAndStart(this, serviceId, &teletextPid, false);
+
+    while (running) {
+        sleep(2);
+        int probedPid = -2, probedService = -2;
+        if (GetStatus(&probedPid, &probedService, &mode) != 0)
+            FollowChange(this, probedPid, probedService);
+        if (!renderRunning)
+            ClearSubtitleArea();
+    }
+    LogPrintf("TezoApp: Received exit signal...\n");
+    StopRenderThread();
+    LogPrintf("TezoApp: Bye bye...come back any time!\n");
+}

@@ -1,0 +1,76 @@
+// The render thread: every 50 ms, copy the subtitle page when it changed and show it when due.
+#include <pthread.h>
+#include <unistd.h>
+
+#include "daemon/log.h"
+#include "daemon/tezo_app.h"
+#include "display/framebuffer.h"
+#include "teletext/acquisition.h"
+#include "teletext/page_store.h"
+
+TezoApp* appInstance = nullptr;
+
+TezoApp* GetApp()
+{
+    return appInstance;
+}
+
+namespace {
+
+// Cancellation may only take effect in the pause: a thread stopped inside the font engine or
+// the page store would leave the shared glyph cache or the store's lock behind.
+void* RenderThread(void*)
+{
+    TezoApp* app = GetApp();
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    for (;;) {
+        pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+        usleep(50000);
+        pthread_testcancel();
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+        app->CaptureSubtitlePage();
+        app->RenderStep();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TezoApp::StartRenderThread(int pid, int page)
+{
+    selectedPage = page;
+    teletextPid = pid;
+    displayedSubPage = 0;
+    StartTeletext(pid);
+    if (pthread_create(&renderThread, nullptr, RenderThread, nullptr) != 0) {
+        renderThread = 0;
+        LogPrintf("TezoApp: Could not start RenderThread.\n");
+        return;
+    }
+    renderRunning = true;
+    LogPrintf("TezoApp: RenderThread started!\n");
+}
+
+void TezoApp::StopRenderThread()
+{
+    if (renderThread != 0) {
+        if (pthread_cancel(renderThread) != 0)
+            LogPrintf("TezoApp: Could not cancel RenderThread.\n");
+        if (pthread_join(renderThread, &renderResult) != 0)
+            LogPrintf("TezoApp: Could not join RenderThread.\n");
+        renderThread = 0;
+    }
+    StopTeletext();
+    ClearPageStore();
+    renderRunning = false;
+}
+
+TezoApp::~TezoApp()
+{
+    StopRenderThread();
+    if (display != nullptr) {
+        display->Close();
+        delete display;
+        display = nullptr;
+    }
+}

@@ -1,0 +1,132 @@
+// The subtitle renderer: the application object's display side, the ring of pending pages and
+// the step that shows the oldest one when it is due.
+#include <cstring>
+#include <sys/time.h>
+
+#include "daemon/log.h"
+#include "daemon/settings.h"
+#include "daemon/tezo_app.h"
+#include "display/charset.h"
+#include "display/framebuffer.h"
+#include "display/subtitle_text.h"
+#include "teletext/acquisition.h"
+#include "teletext/page_store.h"
+
+namespace {
+
+// Letters with the tallest ascents and deepest descents, in the subtitle language's characters.
+const char kMetricText[] = "[]|{}\\yYjJ";
+
+int NextSlot(int index)
+{
+    return index == kSubtitleRingSize - 1 ? 0 : index + 1;
+}
+
+LineMetrics MeasureMetrics(FrameBuffer* display, int size, const char* text)
+{
+    int width = 0;
+    LineMetrics metrics = {0, 0};
+    display->MeasureText(size, text, &width, &metrics.glyphHeight, &metrics.descent);
+    return metrics;
+}
+
+} // namespace
+
+TezoApp::TezoApp()
+    : display(nullptr), mode(-1), recording(0), videoFormat(4), programCount(0), subtitleLanguage(nullptr),
+      channelLanguage(), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
+      renderRunning(false), normalMetrics(), wideMetrics(), renderThread(0), renderResult(nullptr)
+{
+    appInstance = this;
+    display = new FrameBuffer;
+    display->Open(Settings.Font);
+    if (InitTeletext() == 1)
+        selectedPage = 0x199;
+    teletextPid = 0;
+    programCount = 0;
+    const int latest = LatestSubPage(selectedPage);
+    displayedSubPage = latest == kNoSubPage ? 0 : latest;
+
+    bandMargin = Settings.FontSize / 3;
+    subtitleLanguage = Settings.Language;
+    bandTop = 576;
+    bandBottom = 0;
+    renderRunning = false;
+    ResetSubtitleRing();
+
+    char metricText[sizeof kMetricText];
+    memcpy(metricText, kMetricText, sizeof kMetricText);
+    ApplyNationalCharset(subtitleLanguage, metricText);
+    normalMetrics = MeasureMetrics(display, Settings.FontSize, metricText);
+    wideMetrics = MeasureMetrics(display, Settings.WideFontSize, metricText);
+}
+
+void TezoApp::ResetSubtitleRing()
+{
+    readIndex = 0;
+    writeIndex = 0;
+    memset(ring, 0, sizeof ring);
+}
+
+// A full ring drops its oldest pending page rather than reading as empty and losing all ten.
+int TezoApp::CaptureSubtitlePage()
+{
+    const int page = selectedPage;
+    const int subPage = displayedSubPage;
+    if (!HasPage(page, subPage))
+        return -1;
+    PageRows rows;
+    LoadPage(page, subPage, rows);
+    const int previous = writeIndex == 0 ? kSubtitleRingSize - 1 : writeIndex - 1;
+    if (memcmp(rows, ring[previous].text, sizeof rows) == 0)
+        return -1;
+
+    SubtitleEntry& entry = ring[writeIndex];
+    memcpy(entry.text, rows, sizeof rows);
+    gettimeofday(&entry.due, nullptr);
+    if (mode == 2)
+        entry.due.tv_sec += Settings.RecDelay;
+    writeIndex = NextSlot(writeIndex);
+    if (writeIndex == readIndex)
+        readIndex = NextSlot(readIndex);
+    return 1;
+}
+
+int TezoApp::RenderStep()
+{
+    if (readIndex == writeIndex)
+        return 0;
+    const SubtitleEntry& entry = ring[readIndex];
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    if (now.tv_sec < entry.due.tv_sec)
+        return 0;
+    // enigma's own windows have the screen: drop the page, touch nothing.
+    for (int y = 0; y <= 570; y += 15) {
+        if (IsForeignPixel(y)) {
+            readIndex = NextSlot(readIndex);
+            return 0;
+        }
+    }
+    for (int y = bandTop; y <= bandBottom; y++)
+        display->ClearRow(y);
+    bandTop = 576;
+    bandBottom = 0;
+    readIndex = NextSlot(readIndex);
+
+    const uint8_t* rows = reinterpret_cast<const uint8_t*>(entry.text);
+    for (int i = 0; i < 23; i++) {
+        char text[kSubtitleTextBytes];
+        const SubtitleRowKind kind = ExtractSubtitleText(rows + i * 40, text);
+        if (kind == kBrokenSubtitleRow) {
+            LogPrintf("TezoApp: Argh...not a sub???\n");
+            DumpRows(rows);
+            continue;
+        }
+        if (kind == kNoSubtitleRow)
+            continue;
+        ApplyNationalCharset(subtitleLanguage, text);
+        DrawSubtitleLine(text, i);
+    }
+    return 1;
+}

@@ -1,0 +1,235 @@
+// The renderer on a real OSD file: capture, layout, erase, and staying off enigma's windows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "daemon/settings.h"
+#include "daemon/tezo_app.h"
+#include "display/framebuffer.h"
+#include "platform/osd_file.h"
+#include "teletext/acquisition.h"
+#include "teletext/page_store.h"
+#include "tests/support/process.h"
+#include "tests/support/test_root.h"
+
+namespace {
+
+const int kPage = 0x888;
+
+// Row 1-23 text with D = double height, S = start box, E = end box.
+void SetRow(PageRows rows, int teletextRow, const std::string& layout)
+{
+    uint8_t* row = rows + (teletextRow - 1) * 40;
+    for (size_t i = 0; i < layout.size() && i < 40; i++)
+        row[i] = layout[i] == 'D' ? 0x0D : layout[i] == 'S' ? 0x0B : layout[i] == 'E' ? 0x0A : uint8_t(layout[i]);
+}
+
+void PutPage(int page, int subPage, const PageRows rows)
+{
+    const int magazine = page >> 8;
+    currentPage[magazine] = page;
+    currentSubPage[magazine] = subPage;
+    AllocPage(magazine);
+    StorePage(page, subPage, rows);
+}
+
+class Renderer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_.MakeDirs("/dev/fb");
+        ASSERT_EQ(CreateOsdFile(root_.Path("/dev/fb/0").c_str(), 768), 0);
+        root_.WriteFile("/share/fonts/pakenham.ttf",
+                        ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        SetDefaultSettings(&Settings);
+        testing::internal::CaptureStderr();
+        app_.reset(new TezoApp);
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(app_->display->screen, nullptr);
+        selectedPage = kPage;
+        displayedSubPage = 0;
+        memset(rows_, ' ', sizeof rows_);
+    }
+
+    void TearDown() override
+    {
+        testing::internal::CaptureStderr();
+        app_.reset();
+        ClearPageStore();
+        testing::internal::GetCapturedStderr();
+    }
+
+    // Stores the page and runs one render cycle, as the render thread would.
+    int ShowPage()
+    {
+        PutPage(kPage, 0, rows_);
+        app_->CaptureSubtitlePage();
+        return app_->RenderStep();
+    }
+
+    int CountColour(int colour, int top = 0, int bottom = 575) const
+    {
+        const FrameBuffer* fb = app_->display;
+        int count = 0;
+        for (int y = top < 0 ? 0 : top; y <= bottom && y < 576; y++)
+            for (int x = 0; x < 720; x++)
+                count += fb->screen[y * fb->lineLength + x] == colour;
+        return count;
+    }
+
+    int Pitch() const
+    {
+        return app_->normalMetrics.glyphHeight + app_->normalMetrics.descent + Settings.RowSpace;
+    }
+
+    TestRoot root_;
+    std::unique_ptr<TezoApp> app_;
+    PageRows rows_;
+};
+
+TEST_F(Renderer, UnchangedPageIsCapturedAndDrawnOnce)
+{
+    SetRow(rows_, 22, "DSSHello worldE");
+    EXPECT_EQ(ShowPage(), 1);
+    EXPECT_GT(CountColour(Settings.TextColor, 530 - 60, 545), 0);
+    EXPECT_GT(CountColour(Settings.BackgroundColor, 530 - 60, 545), 0);
+    EXPECT_EQ(app_->CaptureSubtitlePage(), -1) << "same content";
+    EXPECT_EQ(app_->RenderStep(), 0);
+}
+
+TEST_F(Renderer, BlankPageErasesTheSubtitle)
+{
+    SetRow(rows_, 22, "DSSHelloE");
+    ASSERT_EQ(ShowPage(), 1);
+    memset(rows_, ' ', sizeof rows_);
+    EXPECT_EQ(ShowPage(), 1);
+    EXPECT_EQ(CountColour(Settings.TextColor) + CountColour(Settings.BackgroundColor), 0);
+    EXPECT_EQ(app_->bandTop, 576);
+    EXPECT_EQ(app_->bandBottom, 0);
+}
+
+TEST_F(Renderer, RowsSharePairsOfBaselines)
+{
+    const struct {
+        int firstRow, secondRow, pitches;
+    } cases[] = {
+        {20, 22, 2},  // slots -1 and 0: one pitch apart
+        {21, 22, 1},  // both slot 0
+        {23, 23, 1},
+    };
+    for (const auto& c : cases) {
+        memset(rows_, ' ', sizeof rows_);
+        SetRow(rows_, c.firstRow, "DSSupperE");
+        SetRow(rows_, c.secondRow, "DSSlowerE");
+        rows_[0] = uint8_t('0' + c.firstRow % 10);  // a different page every time
+        ASSERT_EQ(ShowPage(), 1);
+        EXPECT_EQ(app_->bandTop, 530 - c.pitches * Pitch() - 1) << c.firstRow;
+        EXPECT_EQ(app_->bandBottom, 530 + Settings.FontSize / 3 + 1) << c.firstRow;
+    }
+}
+
+TEST_F(Renderer, WidePictureUsesTheWideLayoutButTheNormalMargin)
+{
+    app_->videoFormat = 16;
+    SetRow(rows_, 22, "DSSwideE");
+    ASSERT_EQ(ShowPage(), 1);
+    const int pitch = app_->wideMetrics.glyphHeight + app_->wideMetrics.descent + Settings.WideRowSpace;
+    EXPECT_EQ(app_->bandTop, 480 - pitch - 1);
+    EXPECT_EQ(app_->bandBottom, 480 + Settings.FontSize / 3 + 1);
+}
+
+TEST_F(Renderer, EnigmaWindowKeepsTheScreenUntouched)
+{
+    FrameBuffer* fb = app_->display;
+    fb->screen[300 * fb->lineLength + 180] = 5;  // a pixel of an enigma menu
+    SetRow(rows_, 22, "DSSHiddenE");
+    EXPECT_EQ(ShowPage(), 0);
+    EXPECT_EQ(app_->readIndex, app_->writeIndex) << "the page is dropped for good";
+    EXPECT_EQ(CountColour(Settings.TextColor), 0);
+
+    fb->screen[300 * fb->lineLength + 180] = 0;
+    SetRow(rows_, 22, "DSSShownE");
+    ASSERT_EQ(ShowPage(), 1);
+    fb->screen[(app_->bandTop + 5) * fb->lineLength + 180] = 5;
+    app_->ClearSubtitleArea();
+    EXPECT_GT(CountColour(Settings.TextColor), 0) << "a window over the band keeps it";
+    fb->screen[(app_->bandTop + 5) * fb->lineLength + 180] = 0;
+    app_->ClearSubtitleArea();
+    EXPECT_EQ(CountColour(Settings.TextColor), 0);
+    EXPECT_EQ(app_->bandTop, 576);
+}
+
+TEST_F(Renderer, DisableFlagErasesButDrawsNothing)
+{
+    SetRow(rows_, 22, "DSSFirstE");
+    ASSERT_EQ(ShowPage(), 1);
+    root_.WriteFile("/tmp/.Tezo_Disable", "");
+    SetRow(rows_, 22, "DSSSecondE");
+    EXPECT_EQ(ShowPage(), 1);
+    EXPECT_EQ(CountColour(Settings.TextColor), 0);
+    EXPECT_EQ(app_->bandTop, 576) << "nothing drawn, nothing to erase later";
+}
+
+TEST_F(Renderer, OutlinePassesFollowTheOutlineSize)
+{
+    Settings.UseBackground = 0;
+    const struct {
+        int size;
+        bool outlineVisible;
+    } cases[] = {{0, false}, {1, true}, {3, true}};
+    for (const auto& c : cases) {
+        Settings.OutlineSize = c.size;
+        SetRow(rows_, 22, std::string("DSSOutline") + char('0' + c.size) + "E");
+        ASSERT_EQ(ShowPage(), 1);
+        EXPECT_EQ(CountColour(Settings.OutlineColor) > 0, c.outlineVisible) << c.size;
+        EXPECT_EQ(CountColour(Settings.BackgroundColor), 0);
+    }
+}
+
+TEST_F(Renderer, PlaybackDelaysThePageByRecDelay)
+{
+    app_->mode = 2;
+    Settings.RecDelay = 2;
+    SetRow(rows_, 22, "DSSLaterE");
+    EXPECT_EQ(ShowPage(), 0) << "not due yet";
+    app_->ring[app_->readIndex].due.tv_sec -= 2;
+    EXPECT_EQ(app_->RenderStep(), 1);
+}
+
+TEST_F(Renderer, FullRingDropsOnlyTheOldestPage)
+{
+    Settings.RecDelay = 100;
+    app_->mode = 2;  // nothing becomes due while the ring fills
+    for (int i = 0; i < 10; i++) {
+        rows_[0] = uint8_t('A' + i);
+        PutPage(kPage, 0, rows_);
+        ASSERT_EQ(app_->CaptureSubtitlePage(), 1);
+    }
+    EXPECT_NE(app_->readIndex, app_->writeIndex) << "pending pages must not read as an empty ring";
+    EXPECT_EQ(app_->ring[app_->readIndex].text[0], 'B') << "the oldest page gave way";
+}
+
+TEST_F(Renderer, RenderThreadShowsThePageAndStopsCleanly)
+{
+    SetRow(rows_, 22, "DSSThreadE");
+    testing::internal::CaptureStderr();
+    app_->StartRenderThread(0x42c, kPage);  // no demultiplexer here: reception fails, rendering runs
+    PutPage(kPage, 0, rows_);
+    EXPECT_TRUE(app_->renderRunning);
+    EXPECT_TRUE(WaitUntil([&] { return app_->bandTop < 576; }, 5000));
+    app_->StopRenderThread();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("TezoApp: RenderThread started!\n"), std::string::npos) << log;
+    EXPECT_FALSE(app_->renderRunning);
+    EXPECT_EQ(app_->renderThread, pthread_t(0));
+    EXPECT_FALSE(HasPage(kPage, 0)) << "stopping empties the store";
+
+    testing::internal::CaptureStderr();
+    app_->StopRenderThread();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: cache cleared\n") << "no cancel, no join";
+}
+
+} // namespace
