@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/byte_order.h"
@@ -90,6 +91,12 @@ int ReadOsdHeader(int fd, OsdHeader* header)
     memcpy(header->colourMap, raw + kColourMapOffset, sizeof header->colourMap);
     if (header->width != kOsdWidth || header->height != kOsdHeight || header->lineLength < kOsdWidth ||
         header->bitsPerPixel != 8 || header->pixelBytes != unsigned(header->lineLength) * kOsdHeight) {
+        errno = EINVAL;
+        return -1;
+    }
+    // A short file would map without complaint and fault on the first pixel beyond its end.
+    struct stat status;
+    if (fstat(fd, &status) != 0 || status.st_size < off_t(kOsdHeaderSize + header->pixelBytes)) {
         errno = EINVAL;
         return -1;
     }
