@@ -3,6 +3,7 @@
 #include "teletext/acquisition.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -25,17 +26,25 @@ void SetCancellation(int state)
     pthread_setcancelstate(state, &previous);
 }
 
-void ReadAndHandleBlock(MagazineBuffers* buffers)
-{
+// The reading thread's working memory: the page each magazine is sending and the last read.
+// It lives on the heap and is freed by the cancellation handler, because a cancelled
+// thread's frames are unwound without their epilogues, which leaves stack arrays marked
+// unusable for the address sanitizer.
+struct ReaderState {
+    MagazineBuffers buffers;
     uint8_t block[kBlockBytes];
+};
+
+void ReadAndHandleBlock(ReaderState* state)
+{
     SetCancellation(PTHREAD_CANCEL_ENABLE);
-    const ssize_t length = DemuxRead(demuxFd, block, sizeof block);
+    const ssize_t length = DemuxRead(demuxFd, state->block, sizeof state->block);
     SetCancellation(PTHREAD_CANCEL_DISABLE);
     if (length != ssize_t(kBlockBytes)) {
         LogPrintf("TezoApp: readerror\n");
         return;
     }
-    HandleTeletextBlock(block, buffers);
+    HandleTeletextBlock(state->block, &state->buffers);
 }
 
 }  // namespace
@@ -146,15 +155,18 @@ void* TeletextThread(void*)
     if (nice(3) == -1) {
         // Staying at normal priority is harmless; nothing to report.
     }
-    // The page each magazine is sending: private to this thread.
-    MagazineBuffers buffers = {};
+    ReaderState* state = static_cast<ReaderState*>(calloc(1, sizeof(ReaderState)));
+    if (!state)
+        return nullptr;
+    pthread_cleanup_push(free, state);
     while (true) {
         SetCancellation(PTHREAD_CANCEL_ENABLE);
         pthread_testcancel();
         SetCancellation(PTHREAD_CANCEL_DISABLE);
         if (receiving == 0)
             continue;
-        ReadAndHandleBlock(&buffers);
+        ReadAndHandleBlock(state);
     }
+    pthread_cleanup_pop(1);
     return nullptr;
 }
