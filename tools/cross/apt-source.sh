@@ -39,7 +39,12 @@ apt_private() {
 # The lists are fetched once per state folder; delete the folder to refresh them.
 [ -f "$state/lists/.fetched" ] || { apt_private update >&2 && touch "$state/lists/.fetched"; }
 cd "$dest"
-apt_private source --download-only "$package" >&2
+# A security update's sources are not always on the mirror; the release's then serve.
+if ! apt_private source --download-only "$package" >&2; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    echo "apt-source: $package: taking the sources of $codename itself" >&2
+    apt_private source --download-only "$package/$codename" >&2
+fi
 dsc=$(ls -t "$dest"/"$package"_*.dsc | head -n 1)
 dpkg-source --no-check -x "$dsc" >&2
 find "$dest" -maxdepth 1 -mindepth 1 -type d -name "$package-*" | head -n 1

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Cross-builds, static, the libraries that Tezo and its tests link on the receiver: FreeType
 # from Debian's source package with Debian's patches (glyphs then come out exactly as the
-# host's libfreetype draws them) and GoogleTest from Debian's googletest sources.
+# host's libfreetype draws them), zlib and libpng for the tests' golden pictures, and
+# GoogleTest from Debian's googletest sources.
 #   tools/cross/build-target-libs.sh TOOLCHAIN_FILE BUILD_DIR
 # Installs into BUILD_DIR/prefix; the apt state for the source package stays in BUILD_DIR.
 set -eu
@@ -13,11 +14,11 @@ prefix=$build/prefix
 jobs=${JOBS:-2}
 toolchain_dir=${TEZO_TOOLCHAIN_DIR:-}
 
-recipe="$toolchain $toolchain_dir freetype-nodeps googletest r1"
+recipe="$toolchain $toolchain_dir zlib libpng freetype-nodeps googletest r2"
 if [ -f "$prefix/.recipe" ] && [ "$(cat "$prefix/.recipe")" = "$recipe" ]; then
     exit 0
 fi
-rm -rf "$prefix"
+rm -rf "$prefix" "$build/zlib" "$build/libpng" "$build/freetype" "$build/googletest"
 
 run() { nice -n 19 "$@"; }
 configure() {
@@ -25,8 +26,19 @@ configure() {
     shift 2
     run cmake -S "$src" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-        ${toolchain_dir:+-DTEZO_TOOLCHAIN_DIR="$toolchain_dir"} "$@"
+        -DTEZO_TARGET_PREFIX="$prefix" ${toolchain_dir:+-DTEZO_TOOLCHAIN_DIR="$toolchain_dir"} "$@"
 }
+
+zlib_src=$("$here/apt-source.sh" "$build/apt" zlib "$build/src")
+configure "$here/zlib" "$build/zlib" -DZLIB_SOURCE="$zlib_src"
+run cmake --build "$build/zlib" -j"$jobs"
+run cmake --install "$build/zlib"
+
+png_src=$("$here/apt-source.sh" "$build/apt" libpng1.6 "$build/src")
+configure "$png_src" "$build/libpng" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF
+run cmake --build "$build/libpng" -j"$jobs"
+run cmake --install "$build/libpng"
 
 freetype_src=$("$here/apt-source.sh" "$build/apt" freetype "$build/src")
 configure "$freetype_src" "$build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
