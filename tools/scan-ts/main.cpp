@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -232,7 +233,14 @@ int main(int argc, char** argv)
     }
     if (!ApplySettings(options, &root))
         return 1;
+    // The worker's object sets up a screen this tool has none of; its complaints are noise here.
+    const int savedStderr = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDERR_FILENO);
     TezoApp app;
+    dup2(savedStderr, STDERR_FILENO);
+    close(devNull);
+    close(savedStderr);
     app.mode = options.mode;
     ScanAndPrint(tables, app);
     std::vector<int> services;
