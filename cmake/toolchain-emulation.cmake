@@ -21,6 +21,20 @@ file(GENERATE OUTPUT ${tezo_target_dir}/Tezo CONTENT "#!/bin/sh
 exec \"${tezo_target_dir}/qemu/Tezo\" ${tezo_qemu_args} -0 \"$0\" \"$<TARGET_FILE:Tezo>\" \"$@\"
 " FILE_PERMISSIONS ${tezo_executable_permissions})
 
+# Test cases that cannot pass under emulation (the toolchain files say why) are left out.
+string(REPLACE ";" ":" tezo_skipped_tests "${TEZO_EMULATION_SKIPPED_TESTS}")
+set(tezo_filter_export "")
+if(tezo_skipped_tests)
+  set(tezo_filter_export "GTEST_FILTER=\"-${tezo_skipped_tests}\"\nexport GTEST_FILTER\n")
+endif()
+# Whole test programs left out; tools/cross/build.sh hands this to ctest -E.
+string(REPLACE ";" "|" tezo_skipped_programs "${TEZO_EMULATION_SKIPPED_PROGRAMS}")
+if(tezo_skipped_programs)
+  file(WRITE ${tezo_target_dir}/skipped-programs "^(${tezo_skipped_programs})$")
+else()
+  file(REMOVE ${tezo_target_dir}/skipped-programs)
+endif()
+
 set(tezo_box_export "")
 if(TEZO_BOX_BINARY)
   set(tezo_box_export "TEZO_BOX_BINARY=\"${TEZO_BOX_BINARY}\"\nexport TEZO_BOX_BINARY\n")
@@ -29,6 +43,6 @@ file(GENERATE OUTPUT ${tezo_target_dir}/run CONTENT "#!/bin/sh
 # Runs one test program of the receiver build under emulation.
 TEZO_WORKER_BINARY=\"${tezo_target_dir}/Tezo\"
 export TEZO_WORKER_BINARY
-${tezo_box_export}exec \"${TEZO_QEMU}\" ${tezo_qemu_args} \"$@\"
+${tezo_filter_export}${tezo_box_export}exec \"${TEZO_QEMU}\" ${tezo_qemu_args} \"$@\"
 " FILE_PERMISSIONS ${tezo_executable_permissions})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${tezo_target_dir}/run)

@@ -9,4 +9,16 @@ set(TEZO_TARGET_SYSROOT /usr/powerpc-linux-gnu)
 # qemu-user finds the target's dynamic loader and libraries through -L.
 set(TEZO_QEMU_ARGS -L ${TEZO_TARGET_SYSROOT})
 
+# Tests that glibc for PowerPC cannot pass under qemu-user 7.2; the box's build, with musl,
+# runs them:
+# - glibc cancels a thread that waits in a system call by unwinding from the signal handler,
+#   and libgcc's unwinder aborts on qemu's signal frames (the whole acquisition test cancels
+#   its reading thread at unpredictable points);
+# - glibc's posix_spawn learns of a failed exec through memory shared with a vfork child,
+#   and qemu runs that child as a fork.
+set(TEZO_EMULATION_SKIPPED_PROGRAMS teletext_acquisition_test)
+set(TEZO_EMULATION_SKIPPED_TESTS
+  Renderer.RenderThreadShowsThePageAndStopsCleanly
+  StatusProbeTest.MissingWgetIsACommandThatCannotStart)
+
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-target-common.cmake)

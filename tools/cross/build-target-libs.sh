@@ -14,7 +14,7 @@ prefix=$build/prefix
 jobs=${JOBS:-2}
 toolchain_dir=${TEZO_TOOLCHAIN_DIR:-}
 
-recipe="$toolchain $toolchain_dir zlib libpng freetype-nodeps googletest r2"
+recipe="$toolchain $toolchain_dir zlib libpng freetype-nogzip googletest r3"
 if [ -f "$prefix/.recipe" ] && [ "$(cat "$prefix/.recipe")" = "$recipe" ]; then
     exit 0
 fi
@@ -43,6 +43,11 @@ run cmake --install "$build/libpng"
 freetype_src=$("$here/apt-source.sh" "$build/apt" freetype "$build/src")
 configure "$freetype_src" "$build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+# Without the system zlib FreeType compiles its own copy into the gzip reader, whose global
+# symbols clash with libz.a; Tezo reads plain TrueType files, so no gzip reader at all.
+sed -i 's|^#define FT_CONFIG_OPTION_USE_ZLIB$|/* #undef FT_CONFIG_OPTION_USE_ZLIB */|' \
+    "$build/freetype/include/freetype/config/ftoption.h"
+grep -q '#undef FT_CONFIG_OPTION_USE_ZLIB' "$build/freetype/include/freetype/config/ftoption.h"
 run cmake --build "$build/freetype" -j"$jobs"
 run cmake --install "$build/freetype"
 

@@ -86,9 +86,13 @@ run make -j"$jobs" all-gcc MAKEINFO=true
 touch gcc/s-tm-texi
 run make install-gcc MAKEINFO=true
 
+# The compilers in the build tree would look for the headers beside themselves; the target
+# libraries are built against the sysroot (what --with-build-sysroot would set).
+target_sysroot="SYSROOT_CFLAGS_FOR_TARGET=--sysroot=$sysroot"
+
 log "libgcc"
-run make -j"$jobs" all-target-libgcc MAKEINFO=true
-run make install-target-libgcc MAKEINFO=true
+run make -j"$jobs" all-target-libgcc MAKEINFO=true "$target_sysroot"
+run make install-target-libgcc MAKEINFO=true "$target_sysroot"
 
 log "musl"
 cd "$work/musl"
@@ -99,8 +103,8 @@ run make install DESTDIR="$sysroot"
 
 log "libstdc++"
 cd "$work/gcc-build"
-run make -j"$jobs" all-target-libstdc++-v3 MAKEINFO=true
-run make install-target-libstdc++-v3 MAKEINFO=true
+run make -j"$jobs" all-target-libstdc++-v3 MAKEINFO=true "$target_sysroot"
+run make install-target-libstdc++-v3 MAKEINFO=true "$target_sysroot"
 
 rm -rf "$work"
 install_kernel_headers

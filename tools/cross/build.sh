@@ -52,7 +52,7 @@ build=$(cd "$build" && pwd)
 # The virtual receiver runs natively; build just that of the host tree.
 host_box() {
     cmake -S "$source_dir" -B "$host_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-    if cmake --build "$host_build" --target help | grep -q '[ :]tezo-box$'; then
+    if cmake --build "$host_build" --target help | grep '[ :]tezo-box$' > /dev/null; then
         nice -n 19 cmake --build "$host_build" --target tezo-box -j"$jobs"
     fi
 }
@@ -82,5 +82,7 @@ step "strip" strip_tezo
 
 if [ "$run_tests" = yes ]; then
     # Tests sleep and poll far more under emulation; one at a time per core.
-    step "tests under qemu" sh -c "cd '$build' && ctest --output-on-failure -j$jobs"
+    skipped=$(cat "$build/target/skipped-programs" 2>/dev/null || true)
+    [ -z "$skipped" ] || echo "cross: not run under emulation (the toolchain file says why): $skipped" >&2
+    step "tests under qemu" sh -c "cd '$build' && ctest --output-on-failure -j$jobs ${skipped:+-E '$skipped'}"
 fi
