@@ -5,14 +5,14 @@
 
 namespace {
 
-const int kSymbolSize = 14;
+const int kSymbolSize = 12;
 
 void DrawShortcutSymbol(gPainter* painter, const eRect& inner, const eString& colour)
 {
     const int index = SkinShortcutColour(colour.c_str());
     if (index < 0)
         return;
-    const int x = inner.left() + 6;
+    const int x = inner.left() + 5;
     const int y = inner.top() + (inner.height() - kSymbolSize) / 2;
     painter->setForegroundColor(index);
     // A round key cap: a square with its corners cut.
@@ -45,11 +45,11 @@ void eLabel::redrawWidget(gPainter* painter, const eRect& area)
     eRect inner = innerRect();
     if (!shortcutPixmap_.empty()) {
         DrawShortcutSymbol(painter, inner, shortcutPixmap_);
-        const int used = kSymbolSize + 10;
+        const int used = kSymbolSize + 7;
         inner = eRect(inner.left() + used, inner.top(), inner.width() - used, inner.height());
     }
     painter->setForegroundColor(getForegroundColor());
-    painter->renderText(eRect(inner.left() + 4, inner.top(), inner.width() - 8, inner.height()), getText(), alignment_);
+    painter->renderText(eRect(inner.left() + 3, inner.top(), inner.width() - 6, inner.height()), getText(), alignment_);
 }
 
 eButton::eButton(eWidget* parent, eLabel*, int takeFocus, const char* deco) : eLabel(parent, 0, takeFocus, deco)

@@ -7,7 +7,7 @@
 #include "platform/enigma/geometry.h"
 #include "platform/enigma/gpainter.h"
 
-const int kGuiFontPixels = 20;
+const int kGuiFontPixels = 18;
 
 // Advance width of the text, in pixels.
 int FontTextWidth(const std::string& text);

@@ -99,6 +99,18 @@ void eMainLoop::runModal(eWidget* window, const bool* closed)
     modal_.erase(std::find(modal_.begin(), modal_.end(), window));
 }
 
+void eMainLoop::processPending()
+{
+    while (true) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (queue_.empty())
+                return;
+        }
+        processOne();
+    }
+}
+
 void eMainLoop::processOne()
 {
     Item item;

@@ -31,6 +31,8 @@ public:
     // On the GUI thread: the host's loop, and exec's modal loop.
     void run();
     void runModal(eWidget* window, const bool* closed);
+    // Handles every event already queued, without waiting for more.
+    void processPending();
 
     // Bookkeeping of the widgets (GUI thread).
     void windowShown(eWidget* window);
