@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "box/box_log.h"
+#include "box/plugin_host.h"
 #include "platform/demux.h"
 #include "platform/osd_file.h"
 
@@ -62,6 +63,8 @@ int InitRoot(const InitOptions& o)
         BoxLog("init: cannot create the OSD file %s: %s", osd.c_str(), strerror(errno));
         return -1;
     }
+    if (InstallPlugins(o.root) != 0)
+        return -1;
     BoxLog("init: receiver root %s ready (OSD line length %d)", o.root.c_str(), o.lineLength);
     return 0;
 }

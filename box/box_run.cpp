@@ -12,6 +12,7 @@
 #include "box/broadcast.h"
 #include "box/demux_server.h"
 #include "box/osd_surface.h"
+#include "box/plugin_host.h"
 #include "box/receiver.h"
 #include "box/web_control.h"
 #include "box/web_enigma.h"
@@ -70,6 +71,8 @@ int RunBox(const RunOptions& options)
     OsdSurface osd;
     if (OpenOsd(options.root, &osd) != 0)
         return 1;
+    PluginHost plugins;
+    plugins.Start(options.root, &osd);
     DemuxServer demux;
     const std::string socketPath = options.root + TEZO_DEMUX_PATH;
     if (demux.Start(socketPath) != 0) {
@@ -82,6 +85,7 @@ int RunBox(const RunOptions& options)
     WebServer web;
     AddEnigmaRoutes(&web, &receiver, options.credentials);
     AddControlRoutes(&web, &receiver, &osd);
+    plugins.AddRoutes(&web);
     if (!web.Bind(options.port)) {
         BoxLog("cannot listen on 127.0.0.1:%d", options.port);
         return 1;
@@ -97,6 +101,7 @@ int RunBox(const RunOptions& options)
     BoxLog("%s: stopping", strsignal(signalNumber));
     web.Stop();
     http.join();
+    plugins.Stop();
     broadcast.Stop();
     demux.Stop();
     BoxLog("stopped");

@@ -32,6 +32,8 @@ button.current { background: #4a7; }
  <button data-call="/box/menu?action=show">Show menu</button>
  <button data-call="/box/menu?action=hide">Hide menu</button>
 </div>
+<div id="remote-pad"></div>
+<script src="/box/remote.js"></script>
 <div id="error"></div>
 <div id="state"></div>
 <script>

@@ -159,6 +159,16 @@ void eMainLoop::windowHidden(eWidget* window)
 
 void eMainLoop::repaint()
 {
+    if (paintWrapper_)
+        paintWrapper_([this] { paintScreen(); });
+    else
+        paintScreen();
+    std::lock_guard<std::mutex> lock(mutex_);
+    paints_++;
+}
+
+void eMainLoop::paintScreen()
+{
     const gSurface& screen = gScreen();
     const eRect whole(0, 0, screen.width, screen.height);
     gPainter eraser(screen, whole, ePoint());
@@ -169,6 +179,4 @@ void eMainLoop::repaint()
     for (eWidget* window : visible_)
         window->paint(screen, ePoint(), whole);
     dirty_ = false;
-    std::lock_guard<std::mutex> lock(mutex_);
-    paints_++;
 }

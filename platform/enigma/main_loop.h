@@ -25,6 +25,12 @@ public:
     void quit();
     // Counts the repaints of the screen; a host can tell a changed picture by it.
     uint64_t paintCount() const;
+    // A host whose screen is read by other threads wraps every repaint, e.g. in its lock.
+    // Set before the GUI thread starts.
+    void setPaintWrapper(const std::function<void(const std::function<void()>& paint)>& wrapper)
+    {
+        paintWrapper_ = wrapper;
+    }
     // Whether the GUI thread is waiting for an event (not inside a call, a key or a command).
     bool idle() const;
 
@@ -58,6 +64,7 @@ private:
     eMainLoop() {}
     void processOne();
     void push(Item item);
+    void paintScreen();
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -70,4 +77,5 @@ private:
     std::vector<eWidget*> modal_;
     std::vector<eRect> erased_;
     bool dirty_ = false;
+    std::function<void(const std::function<void()>&)> paintWrapper_;
 };
