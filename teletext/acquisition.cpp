@@ -15,6 +15,10 @@
 namespace {
 
 const unsigned long kDemuxBufferSize = 65536;
+// A device that keeps failing (the demultiplexer went away) must not be read, and logged,
+// as fast as the processor goes; a single failure such as an overflow is retried at once.
+const int kFailuresBeforePause = 10;
+const useconds_t kFailedReadPauseUs = 100000;
 const int kFirstSelectedPage = 0x199;
 int initialised = 0;
 
@@ -33,13 +37,17 @@ void SetCancellation(int state)
 struct ReaderState {
     MagazineBuffers buffers;
     uint8_t block[kBlockBytes];
+    int failedReads;  // in a row that returned nothing
 };
 
 void ReadAndHandleBlock(ReaderState* state)
 {
     SetCancellation(PTHREAD_CANCEL_ENABLE);
+    if (state->failedReads >= kFailuresBeforePause)
+        usleep(kFailedReadPauseUs);
     const ssize_t length = DemuxRead(demuxFd, state->block, sizeof state->block);
     SetCancellation(PTHREAD_CANCEL_DISABLE);
+    state->failedReads = length > 0 ? 0 : state->failedReads + 1;
     if (length != ssize_t(kBlockBytes)) {
         LogPrintf("TezoApp: readerror\n");
         return;

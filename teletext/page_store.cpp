@@ -13,6 +13,17 @@ pthread_mutex_t pageStoreMutex = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
 
+// Records in the order they were last written (allocated or stored), and what they cost;
+// guarded by the store mutex like the index.
+struct WriteOrder {
+    PageRecord* oldest;
+    PageRecord* newest;
+    int records;
+    size_t packedBytes;
+    bool budgetReported;
+};
+WriteOrder writeOrder;
+
 class StoreLock {
 public:
     StoreLock() { pthread_mutex_lock(&pageStoreMutex); }
@@ -88,12 +99,70 @@ void InitialiseRecord(PageRecord* record)
     memset(record->changeMap, 0, sizeof record->changeMap);
 }
 
+void Unlink(PageRecord* record)
+{
+    (record->older ? record->older->newer : writeOrder.oldest) = record->newer;
+    (record->newer ? record->newer->older : writeOrder.newest) = record->older;
+    record->older = record->newer = nullptr;
+}
+
+void LinkNewest(PageRecord* record)
+{
+    record->older = writeOrder.newest;
+    record->newer = nullptr;
+    (writeOrder.newest ? writeOrder.newest->newer : writeOrder.oldest) = record;
+    writeOrder.newest = record;
+}
+
+size_t UsedBytes()
+{
+    return size_t(writeOrder.records) * kRecordCostBytes + writeOrder.packedBytes;
+}
+
+// The display's page and the pages the magazines are filling stay: the reading thread goes
+// on writing into the latter, the render thread reads the former.
+bool IsInUse(const PageRecord* record)
+{
+    if (record->page == selectedPage.load(std::memory_order_relaxed))
+        return true;
+    for (int magazine = 1; magazine <= 8; magazine++)
+        if (record->page == currentPage[magazine] && record->subPage == currentSubPage[magazine])
+            return true;
+    return false;
+}
+
 void FreeRecord(PageRecord* record)
 {
     free(record->extraRows);
     FreeEnhancement(record->enhancement);
     free(record->packedRows);
     free(record);
+}
+
+void DropRecord(PageRecord* record)
+{
+    Unlink(record);
+    IndexEntry(record->page, record->subPage) = nullptr;
+    writeOrder.records--;
+    writeOrder.packedBytes -= record->packedLength;
+    FreeRecord(record);
+}
+
+// Called with the mutex held, after a record was added or grew.
+void KeepWithinBudget()
+{
+    PageRecord* candidate = writeOrder.oldest;
+    while (UsedBytes() > kPageStoreBudgetBytes && candidate != nullptr) {
+        PageRecord* next = candidate->newer;
+        if (!IsInUse(candidate)) {
+            if (!writeOrder.budgetReported) {
+                LogPrintf("TezoApp: page cache full, dropping the oldest pages\n");
+                writeOrder.budgetReported = true;
+            }
+            DropRecord(candidate);
+        }
+        candidate = next;
+    }
 }
 
 bool HasMagazinePage(int magazine)
@@ -131,9 +200,15 @@ void AllocPage(int magazine)
     if (!record)
         return;
     record->packedRows = nullptr;
+    record->packedLength = 0;
+    record->page = uint16_t(currentPage[magazine]);
+    record->subPage = uint8_t(currentSubPage[magazine]);
     StoreLock lock;
     InitialiseRecord(record);
     IndexEntry(currentPage[magazine], currentSubPage[magazine]) = record;
+    LinkNewest(record);
+    writeOrder.records++;
+    KeepWithinBudget();
 }
 
 void ResetPage(int magazine)
@@ -167,11 +242,19 @@ void StorePage(int page, int subPage, const PageRows rows)
     uint8_t packed[kPageRowsBytes];
     const int count = PackRows(rows, record->changeMap, packed);
     free(record->packedRows);
+    writeOrder.packedBytes -= record->packedLength;
     record->packedRows = static_cast<uint8_t*>(malloc(count));
-    if (record->packedRows)
+    if (record->packedRows) {
         memcpy(record->packedRows, packed, count);
-    else
+        record->packedLength = uint16_t(count);
+    } else {
         memset(record->changeMap, 0, sizeof record->changeMap);
+        record->packedLength = 0;
+    }
+    writeOrder.packedBytes += record->packedLength;
+    Unlink(record);
+    LinkNewest(record);
+    KeepWithinBudget();
 }
 
 void LoadPage(int page, int subPage, PageRows rows)
@@ -209,18 +292,22 @@ void ClearPageStore()
     memset(pageStore.headerClock, ' ', sizeof pageStore.headerClock);
     for (int magazine = 0; magazine <= 8; magazine++)
         currentPage[magazine] = currentSubPage[magazine] = -1;
-    // Only entries in use are written, so the untouched part of the large index never
-    // becomes resident memory.
-    for (PageRecord*& entry : pageStore.records)
-        if (entry) {
-            FreeRecord(entry);
-            entry = nullptr;
-        }
+    // Every record is in the write order: only the index entries in use are touched, so the
+    // untouched part of the large index never becomes resident memory.
+    while (writeOrder.oldest != nullptr)
+        DropRecord(writeOrder.oldest);
     for (EnhancementData*& slot : pageStore.magazineEnhancement) {
         FreeEnhancement(slot);
         slot = nullptr;
     }
+    writeOrder = WriteOrder();
     LogPrintf("TezoApp: cache cleared\n");
+}
+
+PageStoreUsage GetPageStoreUsage()
+{
+    StoreLock lock;
+    return {writeOrder.records, UsedBytes()};
 }
 
 void DumpRows(const PageRows rows)

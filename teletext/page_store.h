@@ -46,6 +46,27 @@ struct PageRecord {
     uint8_t headerText[24];           // header columns 8-31
     uint8_t* packedRows;              // one byte per bit set in changeMap
     uint8_t changeMap[kChangeMapBytes];
+    // Bookkeeping of the memory budget: the record's place in the order of writing and
+    // its own address, so the oldest can be dropped.
+    uint16_t packedLength;            // bytes of packedRows (the map may have been erased)
+    uint16_t page;
+    uint8_t subPage;
+    PageRecord* older;
+    PageRecord* newer;
+};
+
+// What the store may hold: every record costs as much as it could ever grow to apart from
+// its rows (header, rows 24-25, every enhancement part, allocation overhead), the rows cost
+// their packed bytes. When a new record or a larger page would pass the budget, the records
+// written least recently are dropped, except the selected page and each magazine's current
+// page. Real services stay far below it; a corrupted stream cannot fill the box's memory.
+const size_t kPageStoreBudgetBytes = 4u << 20;
+const size_t kRecordCostBytes = sizeof(PageRecord) + 2 * kRowBytes + sizeof(EnhancementData) +
+                                16 * kX26PacketBytes + kCompositionLinks * sizeof(CompositionLink) + 21 * 16;
+
+struct PageStoreUsage {
+    int records;
+    size_t bytes;  // records * kRecordCostBytes + packed bytes
 };
 
 struct PageStore {
@@ -77,3 +98,5 @@ void LoadPage(int page, int subPage, PageRows rows);
 void ClearPageStore();
 void DumpRows(const PageRows rows);
 void FreeEnhancement(EnhancementData* enhancement);
+// Takes the store mutex.
+PageStoreUsage GetPageStoreUsage();

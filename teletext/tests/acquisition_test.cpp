@@ -2,6 +2,7 @@
 // and pages arriving in the store while the thread runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <unistd.h>
 
@@ -115,6 +116,31 @@ TEST_F(AcquisitionTest, StartAndStopRules)
     EXPECT_NE(log.find("TezoApp: service started 42c\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("cache cleared"), std::string::npos) << log;
     EXPECT_TRUE(HasPage(0x199, 1));
+}
+
+// A demultiplexer that went away fails every read at once: each failure is still logged,
+// but after a few in a row the thread waits between reads instead of flooding the log.
+TEST_F(AcquisitionTest, ReadsThatKeepFailingAreSpacedOut)
+{
+    auto demux = StartDemux("Ciao");
+    StartTeletext(kPid);
+    ASSERT_TRUE(WaitUntil([] { return SelectedRowContains("Ciao"); }, 10000));
+    demux.reset();
+
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    usleep(500000);  // the span in which failures are counted
+    const std::string log = testing::internal::GetCapturedStderr();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    size_t failures = 0;
+    for (size_t at = log.find("TezoApp: readerror\n"); at != std::string::npos;
+         at = log.find("TezoApp: readerror\n", at + 1))
+        failures++;
+    EXPECT_GE(failures, 1u);
+    // At most the first failures back to back, then one per pause of 0.1 s.
+    EXPECT_LE(failures, size_t(10 + seconds / 0.1 + 1)) << failures << " failed reads in " << seconds << " s";
+    EXPECT_EQ(StopTeletext(), 1);  // a pausing thread is still cancelled
 }
 
 TEST_F(AcquisitionTest, MissingDeviceFailsAtTheFilter)

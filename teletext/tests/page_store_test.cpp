@@ -1,6 +1,7 @@
 // The page store: run-length packing, loading, erasing, clearing and the row dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -143,6 +144,67 @@ TEST_F(PageStoreTest, DumpWritesRowsZeroToTwentyTwoAsTheyAre)
         expected += "r=" + std::to_string(row) + "[" + text + "]\n";
     }
     EXPECT_EQ(dump, expected);
+}
+
+// A corrupted stream names a new page or subpage with nearly every header. The store must
+// stay within its budget by dropping the pages written least recently, never the page on
+// display, and say so once.
+TEST(PageStoreBudget, FloodDropsTheLeastRecentlyWrittenPagesOnly)
+{
+    ClearPageStore();
+    selectedPage = 0x888;
+    PageRows rows, loaded;
+    const auto allocAndStore = [&rows](int page, int subPage, const std::string& pattern) {
+        const int magazine = page >> 8;
+        currentPage[magazine] = page;
+        currentSubPage[magazine] = subPage;
+        AllocPage(magazine);
+        Fill(rows, pattern);
+        StorePage(page, subPage, rows);
+    };
+    allocAndStore(0x888, 0, "Subtitle on display");
+    allocAndStore(0x150, 0, "Kept fresh");
+    allocAndStore(0x151, 0, "Written once");
+
+    testing::internal::CaptureStderr();
+    int written = 0;
+    size_t peak = 0;
+    for (int page = 0x100; page < 0x900; page++) {
+        if ((page & 0xFF) > 0x99 || page == 0x888 || page == 0x150 || page == 0x151)
+            continue;
+        for (int subPage = 0; subPage < kSubPages; subPage += 9, written++) {
+            // Every cell differs from the one before: the largest packed form.
+            allocAndStore(page, subPage, std::to_string(page * kSubPages + subPage) + "#");
+            if (written % 50 == 0) {  // stored again, but no magazine's current page
+                Fill(rows, "Kept fresh");
+                StorePage(0x150, 0, rows);
+            }
+            peak = std::max(peak, GetPageStoreUsage().bytes);
+        }
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    const PageStoreUsage usage = GetPageStoreUsage();
+    EXPECT_LE(peak, kPageStoreBudgetBytes);
+    // Dropping stops at the budget: it is used, not emptied.
+    EXPECT_GT(usage.bytes, kPageStoreBudgetBytes - kRecordCostBytes - kPageRowsBytes);
+    EXPECT_LT(usage.records, written / 2);
+    EXPECT_EQ(log, "TezoApp: page cache full, dropping the oldest pages\n");
+
+    ASSERT_TRUE(HasPage(0x888, 0));
+    LoadPage(0x888, 0, loaded);
+    Fill(rows, "Subtitle on display");
+    EXPECT_EQ(0, memcmp(rows, loaded, kPageRowsBytes));
+    EXPECT_TRUE(HasPage(0x150, 0));
+    EXPECT_FALSE(HasPage(0x151, 0));
+    EXPECT_FALSE(HasPage(0x100, 0));
+    EXPECT_TRUE(HasPage(0x899, 0x7E));  // the newest
+
+    testing::internal::CaptureStderr();
+    ClearPageStore();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetPageStoreUsage().records, 0);
+    EXPECT_EQ(GetPageStoreUsage().bytes, 0u);
 }
 
 TEST(PageNumbers, DecimalPages)
