@@ -113,5 +113,8 @@ void TezoApp::Run()
     }
     LogPrintf("TezoApp: Received exit signal...\n");
     StopRenderThread();
+    // A subtitle left behind would stay on the picture, and a worker started next with other
+    // colours would take it for enigma's window and never draw.
+    ClearSubtitleArea();
     LogPrintf("TezoApp: Bye bye...come back any time!\n");
 }
