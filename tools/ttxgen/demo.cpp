@@ -60,18 +60,20 @@ std::vector<uint8_t> EncodeNationalText(const std::string& utf8, int national)
     return out;
 }
 
+// Service ids start at 101: the worker takes a service id of 1 for a strange enigma status and
+// rebuilds its output in every cycle, so a demo service 1 would blink.
 std::vector<DemoService> DemoServices()
 {
     return {
-        {1, 0x201, "ger", 0x150, 1,
+        {101, 0x201, "ger", 0x150, 1,
          {{{"Grüß Gott! Schön, Sie zu sehen."}},
           {{"Die Straße ist wegen", "Bauarbeiten gesperrt."}},
           {{"Öfter mal was Neues:", "Käse über Brötchen."}}}},
-        {2, 0x202, "swe", 0x777, 2,
+        {102, 0x202, "swe", 0x777, 2,
          {{{"Hej då, vi ses på måndag."}},
           {{"Är det här din båt?", "Ja, den är ny."}},
           {{"Öppna fönstret, tack."}}}},
-        {3, 0x203, "fre", 0x888, 4,
+        {103, 0x203, "fre", 0x888, 4,
          {{{"Où est la bibliothèque ?"}},
           {{"Ah, ça va très bien, merci.", "Et ton frère ?"}},
           {{"Le garçon a mangé", "une pêche à midi."}}}},
