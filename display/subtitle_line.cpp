@@ -1,5 +1,6 @@
 // Drawing one subtitle line, and keeping clear of enigma's own windows.
 #include <cstdio>
+#include <cstdlib>
 
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
@@ -42,6 +43,20 @@ void DrawOutline(FrameBuffer* display, const char* text, int x, int baseline, in
         display->DrawText(text, positions[i][0], positions[i][1], avail, size, Settings.OutlineColor);
 }
 
+// Debugging aid for tests on a virtual receiver: with TEZO_TRACE_SUBTITLES naming a file, every
+// line drawn is appended to it as the font engine gets it (Latin-1). Unset, it costs one getenv.
+void TraceSubtitleLine(const char* text)
+{
+    static FILE* const trace = [] {
+        const char* path = getenv("TEZO_TRACE_SUBTITLES");
+        return path != nullptr && *path != '\0' ? fopen(path, "a") : nullptr;
+    }();
+    if (trace == nullptr)
+        return;
+    fprintf(trace, "%s\n", text);
+    fflush(trace);
+}
+
 } // namespace
 
 bool TezoApp::IsDisabled()
@@ -57,6 +72,7 @@ void TezoApp::DrawSubtitleLine(const char* text, int rowIndex)
 {
     if (IsDisabled())
         return;
+    TraceSubtitleLine(text);
     const int slot = (rowIndex - 21) / 2;
     const LineLayout layout = LayoutFor(*this);
     const int baseline = layout.topOffset + slot * layout.pitch + kLowestBaseline;
