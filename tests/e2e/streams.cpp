@@ -1,0 +1,70 @@
+// The test streams: the generator's demo, and a multiplex whose one service carries no teletext.
+#include "tests/e2e/streams.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "tools/ttxgen/demo.h"
+#include "tools/ttxgen/transport.h"
+
+namespace {
+
+const int kRadioPmtPid = 0x300;
+const int kRadioAudioPid = 0x301;
+
+// EN 300 468 / ISO 13818-1 2.4.4.8: a PMT whose only stream is MPEG audio, no descriptors.
+std::vector<uint8_t> RadioPmtSection()
+{
+    std::vector<uint8_t> s = {0x02, 0xB0, 0, uint8_t(kRadioService >> 8), uint8_t(kRadioService), 0xC1, 0, 0,
+                              uint8_t(0xE0 | kRadioAudioPid >> 8), uint8_t(kRadioAudioPid), 0xF0, 0x00,
+                              0x03, uint8_t(0xE0 | kRadioAudioPid >> 8), uint8_t(kRadioAudioPid), 0xF0, 0x00};
+    s[2] = uint8_t(s.size() - 3 + 4);  // section_length counts the CRC
+    const uint32_t crc = ttxgen::MpegCrc32(s.data(), s.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s.push_back(uint8_t(crc >> shift));
+    return s;
+}
+
+void WriteNullPackets(FILE* out, int count)
+{
+    uint8_t packet[188];
+    packet[0] = 0x47;
+    packet[1] = 0x1F;
+    packet[2] = 0xFF;
+    packet[3] = 0x10;
+    for (int i = 4; i < 188; i++)
+        packet[i] = 0xFF;
+    for (int i = 0; i < count; i++)
+        fwrite(packet, 1, sizeof packet, out);
+}
+
+} // namespace
+
+bool WriteDemoStream(const std::string& path, int seconds)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = ttxgen::WriteDemoStream(out, seconds);
+    return fclose(out) == 0 && written;
+}
+
+bool WriteRadioStream(const std::string& path)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    ttxgen::Service radio;
+    radio.number = kRadioService;
+    radio.pmtPid = kRadioPmtPid;
+    ttxgen::TsWriter writer(out);
+    // Without PCR or PTS the box paces the file at its fallback bit rate: tables about
+    // every 40 ms, a loop of a few tenths of a second.
+    for (int i = 0; i < 10; i++) {
+        writer.WriteSection(0, ttxgen::MakePatSection({radio}, 9));
+        writer.WriteSection(kRadioPmtPid, RadioPmtSection());
+        WriteNullPackets(out, 50);
+    }
+    return fclose(out) == 0 && writer.ok();
+}
