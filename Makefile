@@ -54,3 +54,15 @@ package: deps
 	@tools/cross/install-deps.sh tools/cross/packages-release.txt
 	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
 	tools/package/make-package.sh $(TARGET_BUILD) $(BUILD)
+
+# Fuzzing (fuzz/): `make fuzz` builds every libFuzzer target with clang and runs each for
+# FUZZ_SECONDS; `make test` replays their corpora once.
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 20
+
+.PHONY: fuzz
+
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEZO_FUZZ=ON $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target $$(cd fuzz/corpus && ls | sed 's/^/fuzz_/')
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

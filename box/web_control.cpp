@@ -1,6 +1,8 @@
 // Control routes: each one a small state change with a reason on refusal.
 #include "box/web_control.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,18 +44,14 @@ void AddSwitch(WebServer* server, Receiver* receiver, const char* path, const ch
 void AddZap(WebServer* server, Receiver* receiver)
 {
     server->GetOrPost("/box/zap", [receiver](const httplib::Request& request, httplib::Response& response) {
-        const std::string sid = request.get_param_value("sid");
         const std::string mux = request.has_param("mux") ? request.get_param_value("mux") : "-1";
-        char* sidEnd = nullptr;
-        char* muxEnd = nullptr;
-        const long serviceId = strtol(sid.c_str(), &sidEnd, 0);
-        const long muxIndex = strtol(mux.c_str(), &muxEnd, 10);
-        if (sid.empty() || *sidEnd != '\0' || serviceId < 0 || serviceId > 0xFFFF || *muxEnd != '\0') {
+        int serviceId, muxIndex;
+        if (!ParseZapParameters(request.get_param_value("sid"), mux, &serviceId, &muxIndex)) {
             Refuse(response, 400, "zap needs sid=<service id> (decimal or 0x hex) and optionally mux=<index>");
             return;
         }
         std::string error;
-        if (const int status = receiver->Zap(int(serviceId), int(muxIndex), &error)) {
+        if (const int status = receiver->Zap(serviceId, muxIndex, &error)) {
             Refuse(response, status, error);
             return;
         }
@@ -99,6 +97,22 @@ void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd)
 }
 
 } // namespace
+
+bool ParseZapParameters(const std::string& sid, const std::string& mux, int* serviceId, int* muxIndex)
+{
+    char* sidEnd = nullptr;
+    char* muxEnd = nullptr;
+    errno = 0;
+    const long service = strtol(sid.c_str(), &sidEnd, 0);
+    const long index = strtol(mux.c_str(), &muxEnd, 10);
+    // A mux index past int must not wrap round to a real one.
+    if (sid.empty() || *sidEnd != '\0' || service < 0 || service > 0xFFFF || mux.empty() || *muxEnd != '\0' ||
+        errno == ERANGE || index < -1 || index > INT_MAX)
+        return false;
+    *serviceId = int(service);
+    *muxIndex = int(index);
+    return true;
+}
 
 std::string StateJson(const Receiver& receiver)
 {

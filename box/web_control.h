@@ -9,6 +9,10 @@
 
 void AddControlRoutes(WebServer* server, Receiver* receiver, OsdSurface* osd);
 
+// The zap request's sid (decimal or 0x hex, 0-0xFFFF) and mux (decimal index, -1 = any):
+// false when either is not a whole number in range.
+bool ParseZapParameters(const std::string& sid, const std::string& mux, int* serviceId, int* muxIndex);
+
 std::string StateJson(const Receiver& receiver);
 // The live page at /box/.
 const char* LivePageHtml();

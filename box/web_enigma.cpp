@@ -61,6 +61,17 @@ std::string StatusPage(const ViewerState& view)
     return page;
 }
 
+bool ParseAudioParameters(const std::string& language, const std::string& channel, int* pid, int* channelOut)
+{
+    long pidValue, channelValue;
+    if (!ParseNumber(language, &pidValue) || pidValue < 0 || pidValue > 0x1FFF || !ParseNumber(channel, &channelValue) ||
+        channelValue < 0 || channelValue > 2)
+        return false;
+    *pid = int(pidValue);
+    *channelOut = int(channelValue);
+    return true;
+}
+
 void AddEnigmaRoutes(WebServer* server, Receiver* receiver, const Credentials& credentials)
 {
     server->Get("/control/zapto", [receiver](const httplib::Request& request, httplib::Response& response) {
@@ -77,13 +88,13 @@ void AddEnigmaRoutes(WebServer* server, Receiver* receiver, const Credentials& c
     server->Get("/cgi-bin/setAudio", [receiver, credentials](const httplib::Request& request, httplib::Response& response) {
         if (!Authorised(request, response, credentials))
             return;
-        long pid, channel;
-        if (!ParseNumber(request.get_param_value("language"), &pid) || pid < 0 || pid > 0x1FFF ||
-            !ParseNumber(request.get_param_value("channel"), &channel) || channel < 0 || channel > 2) {
+        int pid, channel;
+        if (!ParseAudioParameters(request.get_param_value("language"), request.get_param_value("channel"), &pid,
+                                  &channel)) {
             Refuse(response, 400, "setAudio needs language=0x<audio PID> and channel=0..2");
             return;
         }
-        receiver->SetAudio(int(pid), int(channel));
+        receiver->SetAudio(pid, channel);
         response.set_content("+ok\n", "text/plain");
     });
 }

@@ -127,6 +127,13 @@ void ApplyConfigLine(const char* line)
 
 } // namespace
 
+void ReadConfigs(FILE* file)
+{
+    char line[100];
+    while (fgets(line, sizeof line, file) != nullptr)
+        ApplyConfigLine(line);
+}
+
 int LoadConfigs()
 {
     LogPrintf("LoadConfigs()\n");
@@ -135,9 +142,7 @@ int LoadConfigs()
         LogPrintf("TezoApp: WARNING...no config file. Use defaults!");
         return -1;
     }
-    char line[100];
-    while (fgets(line, sizeof line, file) != nullptr)
-        ApplyConfigLine(line);
+    ReadConfigs(file);
     fclose(file);
     return 0;
 }

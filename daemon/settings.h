@@ -41,6 +41,8 @@ void SetDefaultSettings(SettingsRecord* settings);
 
 // Reads the settings file into Settings: 0 after reading it, -1 when it cannot be opened.
 int LoadConfigs();
+// Applies the settings lines of an open file, read 99 characters at a time, to Settings.
+void ReadConfigs(FILE* file);
 
 // Copies a one-word value into a fixed field, cut to fit and always terminated.
 void CopySettingText(char* field, unsigned fieldSize, const char* value);

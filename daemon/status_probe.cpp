@@ -85,29 +85,29 @@ bool TakeServiceRefRow(const char* line)
     return true;
 }
 
-bool TakeVideoFormatRow(TezoApp& app, const char* line)
+bool TakeVideoFormatRow(int* videoFormat, const char* line)
 {
     if (AfterPrefix(line, kVideoFormatRow) == nullptr)
         return false;
     const int format = strstr(line, "16:9") != nullptr ? 16 : 4;
     if (format == lastVideoFormat)
         return false;
-    app.videoFormat = format;
+    *videoFormat = format;
     lastVideoFormat = format;
     LogPrintf("TezoApp: Changed to video format: %d\n", format);
     return true;
 }
 
-bool TakeRecordingRows(TezoApp& app, const char* line)
+bool TakeRecordingRows(int* recording, const char* line)
 {
-    if (strcmp(line, kRecordingOffRow) == 0 && app.recording == 1) {
+    if (strcmp(line, kRecordingOffRow) == 0 && *recording == 1) {
         LogPrintf("TezoApp: Stopped recording...\n");
-        app.recording = 0;
+        *recording = 0;
         return true;
     }
-    if (strcmp(line, kRecordingOnRow) == 0 && app.recording == 0) {
+    if (strcmp(line, kRecordingOnRow) == 0 && *recording == 0) {
         LogPrintf("TezoApp: Started recording...\n");
-        app.recording = 1;
+        *recording = 1;
         return true;
     }
     return false;
@@ -115,30 +115,25 @@ bool TakeRecordingRows(TezoApp& app, const char* line)
 
 // One line of the status page: every row test applies on its own; true when it changed
 // something.
-bool TakeStatusLine(TezoApp& app, const char* line, int* teletextPid, int* serviceId, int* modeOut)
+bool TakeStatusLine(StatusValues* values, const char* line)
 {
-    bool changed = TakeRecordingRows(app, line);
-    changed |= TakeNumberRow(line, kServiceIdRow, 16, serviceId, &lastServiceId);
-    changed |= TakeNumberRow(line, kTeletextPidRow, 16, teletextPid, &lastTeletextPid);
-    changed |= TakeNumberRow(line, kModeRow, 0, modeOut, &lastMode);
+    bool changed = TakeRecordingRows(values->recording, line);
+    changed |= TakeNumberRow(line, kServiceIdRow, 16, values->serviceId, &lastServiceId);
+    changed |= TakeNumberRow(line, kTeletextPidRow, 16, values->teletextPid, &lastTeletextPid);
+    changed |= TakeNumberRow(line, kModeRow, 0, values->mode, &lastMode);
     changed |= TakeServiceRefRow(line);
-    changed |= TakeVideoFormatRow(app, line);
+    changed |= TakeVideoFormatRow(values->videoFormat, line);
     return changed;
 }
 
 }  // namespace
 
-int GetAllPids(int* teletextPid, int* firstNumber)
+int ReadPidList(FILE* answer, int* teletextPid, int* firstNumber)
 {
-    WebRequest request;
-    if (OpenWebRequest(WebInterfaceUrl(kPidListPath, false), &request) != 0) {
-        LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kPidListPath).c_str());
-        return -1;
-    }
     *firstNumber = -1;
     int result = -1;
     char line[kLineSize];
-    while (fgets(line, sizeof line, request.answer) != nullptr) {
+    while (fgets(line, sizeof line, answer) != nullptr) {
         if (*firstNumber == -1 && ReadNumber(line, 10, firstNumber))
             result = *firstNumber;
         int pid = 0;
@@ -147,11 +142,30 @@ int GetAllPids(int* teletextPid, int* firstNumber)
             continue;
         word += strspn(word, kBlanks);
         if (strncmp(word, "vtxt", 4) == 0 && strchr(kBlanks, word[4]) != nullptr) {
-            CloseWebRequest(&request);
             *teletextPid = pid;
             return pid;
         }
     }
+    return result;
+}
+
+bool ReadStatusPage(FILE* answer, StatusValues* values)
+{
+    bool changed = false;
+    char line[kLineSize];
+    while (fgets(line, sizeof line, answer) != nullptr)
+        changed |= TakeStatusLine(values, line);
+    return changed;
+}
+
+int GetAllPids(int* teletextPid, int* firstNumber)
+{
+    WebRequest request;
+    if (OpenWebRequest(WebInterfaceUrl(kPidListPath, false), &request) != 0) {
+        LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kPidListPath).c_str());
+        return -1;
+    }
+    const int result = ReadPidList(request.answer, teletextPid, firstNumber);
     CloseWebRequest(&request);
     return result;
 }
@@ -175,10 +189,8 @@ int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
         LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kStatusPath).c_str());
         return -1;
     }
-    bool changed = false;
-    char line[kLineSize];
-    while (fgets(line, sizeof line, request.answer) != nullptr)
-        changed |= TakeStatusLine(*this, line, teletextPid, serviceId, modeOut);
+    StatusValues values = {&recording, &videoFormat, teletextPid, serviceId, modeOut};
+    bool changed = ReadStatusPage(request.answer, &values);
     CloseWebRequest(&request);
     if (*teletextPid == -1 || *serviceId == 1) {
         LogPrintf("TezoApp: Scan forced 1\n");

@@ -1,5 +1,6 @@
 // The box status probe: what enigma shows, learnt from its PID list and status page.
 #pragma once
+#include <cstdio>
 
 // Values of the last status page, kept between probes (one copy per process).
 extern int lastTeletextPid;
@@ -12,3 +13,16 @@ extern char lastServiceRef[256];
 // Returns the teletext PID (also stored in *teletextPid) when the answer lists one, else the
 // first number of the answer (-1 for none); -1 when the request cannot be started.
 int GetAllPids(int* teletextPid, int* firstNumber);
+
+// The answers' parsers, on a stream. ReadPidList returns what GetAllPids returns.
+int ReadPidList(FILE* answer, int* teletextPid, int* firstNumber);
+// Where a status page's rows go; the remembered values above are updated as well.
+struct StatusValues {
+    int* recording;
+    int* videoFormat;
+    int* teletextPid;
+    int* serviceId;
+    int* mode;
+};
+// True when a row changed something against the remembered values.
+bool ReadStatusPage(FILE* answer, StatusValues* values);

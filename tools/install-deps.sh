@@ -4,7 +4,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config googletest libgtest-dev libbenchmark-dev
   libfreetype-dev libzvbi-dev libdvbpsi-dev libcpp-httplib-dev libsigc++-2.0-dev libpng-dev
-  zlib1g-dev fonts-dejavu-core wget python3 chromium"
+  zlib1g-dev fonts-dejavu-core wget python3 chromium clang-14 libclang-rt-14-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -142,6 +142,8 @@ TEST_F(BoxWeb, BadRequestsGetAReason)
         {"/box/zap?sid=2&mux=0", 404},     {"/box/record?action=stop", 409}, {"/box/record?action=later", 400},
         {"/box/playback?action=stop", 409}, {"/box/format?aspect=21:9", 400}, {"/box/menu?action=blink", 400},
         {"/box/nothing", 404},             {"/control/zapto", 400},
+        {"/box/zap?sid=2&mux=4294967297", 400},  // would wrap round to mux 1
+        {"/box/zap?sid=2&mux=", 400},
     };
     for (const auto& c : cases) {
         auto answer = box_->Get(c.request);

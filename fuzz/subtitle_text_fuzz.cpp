@@ -1,0 +1,28 @@
+// The renderer's reading of subtitle rows: three bytes of language code, then 40-byte rows,
+// each through the row extraction and the national characters of that language.
+#include <cstring>
+
+#include "display/charset.h"
+#include "display/subtitle_text.h"
+#include "fuzz/fuzz_targets.h"
+
+int FuzzSubtitleText(const uint8_t* data, size_t size)
+{
+    const size_t kRowBytes = 40;
+    if (size < 3)
+        return 0;
+    char language[4] = {char(data[0]), char(data[1]), char(data[2]), '\0'};
+    for (size_t at = 3; at + kRowBytes <= size; at += kRowBytes) {
+        uint8_t row[kRowBytes];
+        memcpy(row, data + at, kRowBytes);
+        char text[kSubtitleTextBytes];
+        const SubtitleRowKind kind = ExtractSubtitleText(row, text);
+        FUZZ_CHECK(memchr(text, '\0', sizeof text) != nullptr);
+        if (kind != kSubtitleRow)
+            continue;
+        const size_t length = strlen(text);
+        ApplyNationalCharset(language, text);
+        FUZZ_CHECK(strlen(text) == length);
+    }
+    return 0;
+}
