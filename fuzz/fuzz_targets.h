@@ -1,6 +1,5 @@
-// The fuzz targets: one entry function per input that the worker, the plug-in side's shared
-// settings code and the virtual receiver parse. libFuzzer programs and the corpus replay
-// test call the same functions.
+// The fuzz targets: one entry function per input that the worker and the virtual receiver
+// parse. libFuzzer programs and the corpus replay test call the same functions.
 #pragma once
 #include <cstddef>
 #include <cstdint>
