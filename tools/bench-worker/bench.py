@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""The worker's steady-state cost on the virtual receiver with the French broadcast sample.
+
+    tools/bench-worker/bench.py [BUILD_DIR] [--seconds N] [--sample FILE.ts]
+
+Runs tezo-box and one Tezo worker in a private root, lets the worker settle on page 889, then
+for N seconds of stream (default 180) measures:
+  - CPU time of the worker per minute of stream, per thread (main/supervision, teletext
+    reading, render) from /proc/PID/task/*/schedstat, and of the wget runs of its status
+    probe (the children it waited for), target < 1% of one core for the worker;
+  - peak resident memory (VmHWM), target < 8 MB;
+  - latency from the packet that completes a subtitle page to its pixels in the OSD, measured
+    by tezo-latency-probe beside the worker (see its header), target < 100 ms.
+Not a test: it prints numbers. Ends what it started by PID.
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLE = os.path.normpath(os.path.join(HERE, "../../../shared/samples/test-012.ts"))
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.05)
+    sys.exit(f"bench: gave up waiting for {what}")
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("latin-1")
+    except OSError:
+        return ""
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def thread_cpu_seconds(pid):
+    """CPU seconds per thread id: schedstat's nanoseconds, else stat's clock ticks."""
+    threads = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        schedstat = read(f"/proc/{pid}/task/{tid}/schedstat").split()
+        if schedstat:
+            threads[int(tid)] = int(schedstat[0]) / 1e9
+        else:
+            fields = read(f"/proc/{pid}/task/{tid}/stat").rsplit(")", 1)[1].split()
+            threads[int(tid)] = (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    return threads
+
+
+def children_cpu_seconds(pid):
+    fields = read(f"/proc/{pid}/stat").rsplit(")", 1)[1].split()
+    return (int(fields[13]) + int(fields[14])) / CLOCK_TICKS  # cutime, cstime
+
+
+def status_kb(pid, key):
+    for line in read(f"/proc/{pid}/status").splitlines():
+        if line.startswith(key + ":"):
+            return int(line.split()[1])
+    return -1
+
+
+def thread_names(pid, tids):
+    """The worker's threads in the order it starts them: main, teletext reading, render."""
+    others = sorted(t for t in tids if t != pid)
+    names = {pid: "main (supervision)"}
+    for tid, name in zip(others, ["teletext reading", "render"]):
+        names[tid] = name
+    for tid in others[2:]:
+        names[tid] = f"thread {tid}"
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("--seconds", type=int, default=180)
+    parser.add_argument("--sample", default=SAMPLE)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    box = f"{build}/box/tezo-box"
+    probe = f"{build}/tools/bench-worker/tezo-latency-probe"
+    for program in (box, probe, f"{build}/daemon/Tezo"):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"bench: {program} is not built")
+    if not os.access(args.sample, os.R_OK):
+        sys.exit(f"bench: sample {args.sample} not found")
+
+    work = tempfile.mkdtemp(prefix="tezo-bench-")
+    root = f"{work}/root"
+    started = []
+    try:
+        subprocess.run([box, "init", root, "--program", f"{build}/daemon/Tezo"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port = free_port()
+        with open(f"{root}/var/tuxbox/config/Tezo/Tezo.conf", "w") as conf:
+            conf.write(f"WebPort {port}\nLanguage fre\n")
+        trace = f"{work}/trace.txt"
+        open(trace, "w").close()
+        env = dict(os.environ, TEZO_ROOT=root, TEZO_TRACE_SUBTITLES=trace)
+        box_log = open(f"{work}/box.log", "w")
+        started.append(subprocess.Popen([box, "run", "--root", root, "--port", str(port), "--ts", args.sample],
+                                        stdout=box_log, stderr=subprocess.STDOUT))
+        wait_for(lambda: "tezo-box: running:" in read(f"{work}/box.log"), 30, "the box")
+        worker_log = open(f"{work}/tezo.log", "w")
+        worker = subprocess.Popen([f"{root}/var/bin/Tezo", "-nodaemon"], env=env, stdout=worker_log,
+                                  stderr=subprocess.STDOUT)
+        started.append(worker)
+        # Settled: page chosen and a first subtitle drawn.
+        wait_for(lambda: os.path.getsize(trace) > 0, 120, "the first subtitle")
+
+        cpu_before = thread_cpu_seconds(worker.pid)
+        children_before = children_cpu_seconds(worker.pid)
+        stream_start = time.monotonic()
+        measured = subprocess.run([probe, "1068", "889", "fre", f"{root}/dev/fb/0", trace, str(args.seconds)],
+                                  env=env, capture_output=True, text=True, encoding="latin-1")
+        stream_seconds = time.monotonic() - stream_start
+        cpu_after = thread_cpu_seconds(worker.pid)
+        children = children_cpu_seconds(worker.pid) - children_before
+        peak_kb = status_kb(worker.pid, "VmHWM")
+        resident_kb = status_kb(worker.pid, "VmRSS")
+        restarts = read(f"{work}/tezo.log").count("TezoApp: New service?")
+        if os.environ.get("BENCH_VERBOSE"):
+            print(measured.stdout, end="")
+        if measured.returncode != 0:
+            sys.exit(f"bench: latency probe failed: {measured.stderr}")
+
+        per_minute = 60.0 / stream_seconds
+        names = thread_names(worker.pid, cpu_after)
+        total = 0.0
+        print(f"stream: {os.path.basename(args.sample)} looped, {stream_seconds:.0f} s measured, "
+              f"{len(cpu_after)} worker threads, {restarts} output restarts")
+        for tid in sorted(cpu_after, key=lambda t: (t != worker.pid, t)):
+            used = cpu_after[tid] - cpu_before.get(tid, 0.0)
+            total += used
+            print(f"  {names[tid]:<20} {used * per_minute * 1000:8.1f} ms CPU per minute of stream")
+        share = 100.0 * total / stream_seconds
+        print(f"worker CPU: {total * per_minute * 1000:.1f} ms per minute of stream = {share:.3f} % of one core "
+              f"(target < 1 %) {'OK' if share < 1 else 'OVER'}")
+        print(f"status probe's wget runs (children): {children * per_minute * 1000:.0f} ms per minute "
+              f"= {100.0 * children / stream_seconds:.2f} % of one core")
+        print(f"peak resident (VmHWM): {peak_kb} kB, now {resident_kb} kB (target < 8192 kB) "
+              f"{'OK' if 0 < peak_kb < 8192 else 'OVER'}")
+        latencies = [float(line.split()[1]) for line in measured.stdout.splitlines() if line.startswith("latency_ms")]
+        superseded = [line for line in measured.stdout.splitlines() if line.startswith("superseded")]
+        if latencies:
+            worst = max(latencies)
+            print(f"latency, page complete -> pixels: {len(latencies)} subtitles, min {min(latencies):.1f} ms, "
+                  f"median {statistics.median(latencies):.1f} ms, max {worst:.1f} ms (target < 100 ms) "
+                  f"{'OK' if worst < 100 else 'OVER'}; {superseded[0] if superseded else ''}")
+        else:
+            print("latency: no subtitle measured")
+    finally:
+        for process in reversed(started):
+            process.send_signal(signal.SIGUSR1 if process is not started[0] else signal.SIGTERM)
+        for process in reversed(started):
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
