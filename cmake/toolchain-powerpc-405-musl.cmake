@@ -14,10 +14,11 @@ set(CMAKE_C_COMPILER ${TEZO_TOOLCHAIN_DIR}/bin/powerpc-linux-musl-gcc)
 set(CMAKE_CXX_COMPILER ${TEZO_TOOLCHAIN_DIR}/bin/powerpc-linux-musl-g++)
 set(TEZO_TARGET_SYSROOT ${TEZO_TOOLCHAIN_DIR}/powerpc-linux-musl)
 
-# qemu 7.2 computes the 405's multiply-accumulate instructions (maclhwu) wrongly, which moves
-# FreeType's hinting by a pixel under emulation; the box gains nothing measurable from them.
-set(CMAKE_C_FLAGS_INIT "-mcpu=405 -msoft-float -mno-mulhw")
-set(CMAKE_CXX_FLAGS_INIT "-mcpu=405 -msoft-float -mno-mulhw")
+# Two 405 instructions stay out so that the tests under qemu 7.2 run the box's code: qemu
+# computes the multiply-accumulate ones (maclhwu) wrongly, which moves FreeType's hinting by a
+# pixel, and knows dlmzb (inline strlen) only on the 440. The box gains nothing measurable.
+set(CMAKE_C_FLAGS_INIT "-mcpu=405 -msoft-float -mno-mulhw -mno-dlmzb")
+set(CMAKE_CXX_FLAGS_INIT "-mcpu=405 -msoft-float -mno-mulhw -mno-dlmzb")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # The tests run on the box's processor, with the kernel release the box reports.

@@ -14,7 +14,7 @@ prefix=$build/prefix
 jobs=${JOBS:-2}
 toolchain_dir=${TEZO_TOOLCHAIN_DIR:-}
 
-recipe="$toolchain $toolchain_dir zlib libpng freetype-nogzip googletest r3"
+recipe="$(cksum < "$toolchain") $toolchain_dir zlib libpng freetype-truetype-only googletest r4"
 if [ -f "$prefix/.recipe" ] && [ "$(cat "$prefix/.recipe")" = "$recipe" ]; then
     exit 0
 fi
@@ -41,6 +41,12 @@ run cmake --build "$build/libpng" -j"$jobs"
 run cmake --install "$build/libpng"
 
 freetype_src=$("$here/apt-source.sh" "$build/apt" freetype "$build/src")
+# The box reads TrueType files only: the TrueType driver with its tables, names, auto-hinter
+# and the two rasterisers; the other font formats would only take room (about 300 kB).
+modules=$freetype_src/include/freetype/config/ftmodule.h
+grep -E 'autofit_module_class|tt_driver_class|psnames_module_class|sfnt_module_class|ft_smooth_renderer_class|ft_raster1_renderer_class' \
+    "$modules" > "$modules.box"
+mv "$modules.box" "$modules"
 configure "$freetype_src" "$build/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 # Without the system zlib FreeType compiles its own copy into the gzip reader, whose global

@@ -10,10 +10,15 @@ target=powerpc-linux-musl
 prefix=$cache/$target-405
 sysroot=$prefix/$target
 # Bump when anything below changes what the toolchain produces.
-recipe="gcc-12 musl-1.2.3 cpu=405 float=soft long-double-64 target-libs-no-mulhw r1"
+recipe="gcc-12 musl-1.2.3 cpu=405 float=soft long-double-64 target-libs-no-mulhw-no-dlmzb r2"
 jobs=${JOBS:-2}
 
 log() { echo "build-toolchain: $*" >&2; }
+
+# One build at a time: a second caller waits and then finds the finished toolchain.
+mkdir -p "$cache"
+exec 9> "$cache/.lock"
+flock 9
 
 # musl ships no kernel interface headers (linux/fb.h, linux/dvb/dmx.h, ...); they do not
 # depend on the C library, so Debian's powerpc copies serve. Cheap, so always refreshed.
@@ -66,9 +71,9 @@ export PATH
 log "musl headers"
 run make -C "$work/musl" ARCH=powerpc prefix=/usr DESTDIR="$sysroot" install-headers
 
-# qemu computes the 405's multiply-accumulate instructions wrongly, so the target libraries
-# avoid them like the project's own code does (-mno-mulhw in the CMake toolchain file).
-target_flags="-O2 -mno-mulhw"
+# The target libraries leave out the 405 instructions that qemu gets wrong or lacks, like the
+# project's own code does (see cmake/toolchain-powerpc-405-musl.cmake).
+target_flags="-O2 -mno-mulhw -mno-dlmzb"
 
 log "gcc (compilers)"
 mkdir -p "$work/gcc-build"
