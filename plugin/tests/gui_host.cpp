@@ -22,6 +22,8 @@ struct GuiThread {
         const char* path = getenv("PATH");
         const std::string stubs = std::string(TEZO_SOURCE_DIR) + "/box/plugin-bin:" + (path ? path : "");
         setenv("PATH", stubs.c_str(), 1);
+        // The loop must outlive this object, which quits it at exit: make it first.
+        eMainLoop::instance();
         thread = std::thread([] { eMainLoop::instance().run(); });
     }
     ~GuiThread()
