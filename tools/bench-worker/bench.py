@@ -146,7 +146,7 @@ def main():
         names = thread_names(worker.pid, cpu_after)
         total = 0.0
         print(f"stream: {os.path.basename(args.sample)} looped, {stream_seconds:.0f} s measured, "
-              f"{len(cpu_after)} worker threads, {restarts} output restarts")
+              f"{len(cpu_after)} worker threads, {restarts} output restarts, load average {os.getloadavg()[0]:.1f}")
         for tid in sorted(cpu_after, key=lambda t: (t != worker.pid, t)):
             used = cpu_after[tid] - cpu_before.get(tid, 0.0)
             total += used
@@ -162,8 +162,10 @@ def main():
         superseded = [line for line in measured.stdout.splitlines() if line.startswith("superseded")]
         if latencies:
             worst = max(latencies)
+            p95 = sorted(latencies)[int(0.95 * (len(latencies) - 1))]
             print(f"latency, page complete -> pixels: {len(latencies)} subtitles, min {min(latencies):.1f} ms, "
-                  f"median {statistics.median(latencies):.1f} ms, max {worst:.1f} ms (target < 100 ms) "
+                  f"median {statistics.median(latencies):.1f} ms, 95% {p95:.1f} ms, max {worst:.1f} ms "
+                  f"(target < 100 ms) "
                   f"{'OK' if worst < 100 else 'OVER'}; {superseded[0] if superseded else ''}")
         else:
             print("latency: no subtitle measured")
