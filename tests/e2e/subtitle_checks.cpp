@@ -17,8 +17,8 @@ std::string CheckLowestLine(const OsdPicture& picture, int baseline, int textCol
     // reach at least one and at most FontSize / 3 rows below it.
     if (box.bottom <= baseline || box.bottom > baseline + 15)
         problem << "box ends on row " << box.bottom << ", not just below baseline " << baseline << "; ";
-    if (text.bottom < baseline - 10 || text.top > baseline)
-        problem << "text rows " << text.top << ".." << text.bottom << " miss baseline " << baseline << "; ";
+    if (text.bottom < baseline - 10 || text.bottom > baseline + 15)
+        problem << "lowest text row " << text.bottom << " not on baseline " << baseline << "; ";
     const PixelExtent bottomRow = picture.Extent(uint8_t(boxColour), box.bottom, box.bottom);
     if (std::abs(bottomRow.left - (719 - bottomRow.right)) > 4)
         problem << "box columns " << bottomRow.left << ".." << bottomRow.right << " not centred; ";
