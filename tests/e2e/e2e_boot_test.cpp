@@ -63,11 +63,11 @@ TEST(WorkerBoot, WaitsForScreenAndEnigmaThenDrawsTheFrenchSampleInOrder)
     EXPECT_LT(chosen, log.find("TezoApp: RenderThread started!\n")) << log;
     EXPECT_EQ(CountOccurrences(log, "TezoApp: Restart filters...\n"), 0) << "nothing changed since the start";
 
-    OsdPicture first;
-    ASSERT_TRUE(box.WaitForOsd([&](const OsdPicture& p) { return p.Extent(kTextColour).count > 0 && (first = p, true); },
+    ASSERT_TRUE(box.WaitForOsd([](const OsdPicture& p) { return p.Extent(kTextColour).count > 0; },
                                kPageMs + kWholeSampleMs / 2))
         << box.Log();
-    EXPECT_EQ(CheckLowestLine(first, kLowestBaseline43, kTextColour, kBoxColour), "");
+    ASSERT_TRUE(box.WaitForQuietOsd(kPageMs));  // all lines of the page drawn
+    EXPECT_EQ(CheckLowestLine(box.Osd(), kLowestBaseline43, kTextColour, kBoxColour), "");
 
     const std::vector<std::string> expected = SrtLines(ReadWholeFile(srt));
     ASSERT_EQ(expected.size(), 18u);

@@ -95,6 +95,7 @@ TEST_F(ServiceFollowing, ZapsRestartOnTheNewPageAndServicesWithoutSubtitlesLeave
     ASSERT_TRUE(box.WaitForLog("TezoApp: Restart filters...\n", kCycleMs)) << box.Log();
     ASSERT_TRUE(WaitUntil([&] { return IsSubtitleOf(kSwedishService, box.Trace().back()); }, kPageMs))
         << box.Trace().back();
+    ASSERT_TRUE(box.WaitForQuietOsd(kPageMs));
     EXPECT_EQ(CheckLowestLine(box.Osd(), 530, kTextColour, kBoxColour), "");
 
     // Radio: enigma reports no teletext PID, a change in every cycle; each one clears and scans.
@@ -120,6 +121,7 @@ TEST_F(ServiceFollowing, SixteenByNineSwitchesToTheWideLayout)
 {
     BOOT("");
     BoxHarness& box = *box_;
+    ASSERT_TRUE(box.WaitForQuietOsd(kPageMs));
     const OsdPicture narrow = box.Osd();
     ASSERT_EQ(CheckLowestLine(narrow, 530, kTextColour, kBoxColour), "");
 
