@@ -143,6 +143,14 @@ def read_rss_kb(pid):
     return 0
 
 
+def start_time(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19])
+    except (OSError, IndexError, ValueError):
+        return 0
+
+
 def our_workers():
     """Workers reparented to this script (the subreaper), found by PID."""
     workers = []
@@ -317,7 +325,10 @@ def main():
             os.unlink(flag)
         back, matched = subtitles_return(box, census, os.path.join(root, "dev", "fb", "0"), shapes, 120)
         minutes = (time.monotonic() - started) / 60
-        final = [read_rss_kb(pid) for pid in our_workers()]
+        # Workers told to end finish the cycle they are in (a table scan may take a while):
+        # the final figure is the newest worker's.
+        alive = our_workers()
+        final = read_rss_kb(max(alive, key=start_time)) if alive else 0
     finally:
         for pid in our_workers():
             os.kill(pid, signal.SIGUSR1)
@@ -344,8 +355,8 @@ def main():
     print("soak: workers started     %d (restarts %d)" % (len(census.seen), max(len(census.seen) - 1, 0)))
     print("soak: workers ended clean %d" % bye)
     print("soak: crashes             %d%s" % (len(census.crashes), "".join("\n  " + c for c in census.crashes)))
-    print("soak: worker RSS          peak %d kB, final %s kB (bound %d kB)" %
-          (census.peak_kb, "/".join(str(k) for k in final) or "-", max_rss_kb))
+    print("soak: worker RSS          peak %d kB, final %d kB (bound %d kB); %d workers were running at the end" %
+          (census.peak_kb, final, max_rss_kb, len(alive)))
     print("soak: page cache at its budget (once per service) %d times" % capped)
     print("soak: log lines/minute    %.0f; most frequent:" % rate)
     for line, count in common:
