@@ -88,8 +88,13 @@ Packet MakeEditorialLinks(int magazine, const std::vector<int>& pages, const std
 
 std::vector<uint8_t> SubtitleRowBytes(const std::vector<uint8_t>& text)
 {
-    std::vector<uint8_t> bytes = {0x0D, 0x0B, 0x0B};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() + 5);
+    bytes.push_back(0x0D);
+    bytes.push_back(0x0B);
+    bytes.push_back(0x0B);
+    for (uint8_t c : text)
+        bytes.push_back(c);
     bytes.push_back(0x0A);
     bytes.push_back(0x0A);
     if (bytes.size() > 40)
