@@ -34,7 +34,7 @@ protected:
         for (pid_t pid : started_)
             StopProcess(pid);
         // Stub workers were launched by the daemon's shell; end them by the PIDs they recorded.
-        for (const std::string& line : Lines(ReadWholeFile(root_.Path("/launches"))))
+        for (const std::string& line : SplitLines(ReadWholeFile(root_.Path("/launches"))))
             kill(std::stoi(line), SIGKILL);
     }
 
@@ -48,24 +48,13 @@ protected:
     }
 
     std::string Log() const { return root_.Path("/tezo.log"); }
-    int Launches() const { return int(Lines(ReadWholeFile(root_.Path("/launches"))).size()); }
+    int Launches() const { return int(SplitLines(ReadWholeFile(root_.Path("/launches"))).size()); }
 
     void InstallStubWorker(int autostartMode)
     {
         root_.WriteFile("/var/bin/Tezo", kStubWorker);
         chmod(root_.Path("/var/bin/Tezo").c_str(), 0755);
         root_.WriteFile("/var/tuxbox/config/Tezo/Tezo.conf", "AutostartMode " + std::to_string(autostartMode) + "\n");
-    }
-
-    static std::vector<std::string> Lines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        size_t begin = 0;
-        for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
-            lines.push_back(text.substr(begin, end - begin));
-            begin = end + 1;
-        }
-        return lines;
     }
 
     TestRoot root_;

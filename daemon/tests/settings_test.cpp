@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "daemon/settings.h"
-#include "daemon/settings_layout.h"
+#include "tests/support/settings_text.h"
 #include "tests/support/test_root.h"
 
 namespace {
@@ -26,18 +26,6 @@ Loaded LoadFile(const TestRoot& root, const std::string* content)
     loaded.result = LoadConfigs();
     loaded.log = testing::internal::GetCapturedStderr();
     return loaded;
-}
-
-std::string WrittenLayout(const SettingsRecord& s)
-{
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&text, &size);
-    WriteSettingsLayout(memory, s);
-    fclose(memory);
-    std::string result(text, size);
-    free(text);
-    return result;
 }
 
 TEST(LoadConfigs, MissingFileKeepsTheDefaults)
@@ -150,23 +138,13 @@ TEST(LoadConfigs, LongLinesAreReadInPieces)
     EXPECT_EQ(again.log, "LoadConfigs()\nconfRecDelay=5\n");
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
-        lines.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    EXPECT_EQ(begin, text.size()) << "every line ends with a newline";
-    return lines;
-}
-
 TEST(SettingsLayout, WritesTheSeventyFourLines)
 {
     SettingsRecord s;
     SetDefaultSettings(&s);
-    const std::vector<std::string> lines = SplitLines(WrittenLayout(s));
+    const std::string text = SettingsFileText(s);
+    ASSERT_EQ(text.back(), '\n') << "every line ends with a newline";
+    const std::vector<std::string> lines = SplitLines(text);
     ASSERT_EQ(lines.size(), 74u);
     const std::string palette =
         "# Palette index...for a standard enigma skin 24-31 is black faded to white (i.e. shades of gray)";
@@ -231,7 +209,7 @@ TEST(SettingsLayout, ReadsBackExactlyTheWrittenValues)
     CopySettingText(written.WebPassword, sizeof written.WebPassword, "dreambox");
     written.WebPort = 8080;
 
-    const std::string file = WrittenLayout(written);
+    const std::string file = SettingsFileText(written);
     const Loaded loaded = LoadFile(root, &file);
     EXPECT_EQ(loaded.result, 0);
     EXPECT_EQ(memcmp(&Settings, &written, sizeof written), 0);

@@ -5,28 +5,16 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "daemon/settings_layout.h"
+#include "tests/support/settings_text.h"
 #include "tests/support/process.h"
 
 const char* const kDialogTitle = "Tezo Configurator [V0.80]";
-
-std::string SettingsFileOf(const SettingsRecord& settings)
-{
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* memory = open_memstream(&text, &size);
-    WriteSettingsLayout(memory, settings);
-    fclose(memory);
-    std::string result(text, size);
-    free(text);
-    return result;
-}
 
 std::string DefaultSettingsFile()
 {
     SettingsRecord defaults;
     SetDefaultSettings(&defaults);
-    return SettingsFileOf(defaults);
+    return SettingsFileText(defaults);
 }
 
 void SettingsDialogTest::SetUp()

@@ -6,13 +6,13 @@
 
 #include "daemon/settings.h"
 #include "plugin/tests/gui_host.h"
+#include "tests/support/settings_text.h"
 #include "tests/support/test_root.h"
 
 extern const char* const kDialogTitle;
 
 // The settings file exactly as the plug-in writes it, with the worker's defaults.
 std::string DefaultSettingsFile();
-std::string SettingsFileOf(const SettingsRecord& settings);
 
 class SettingsDialogTest : public ::testing::Test {
 protected:

@@ -263,7 +263,7 @@ TEST_F(SettingsDialogTest, SavedSettingsReadBackByTheWorker)
     ScreenView view;
     ASSERT_TRUE(WaitForView([](const ScreenView& v) { return v.current == 21; }, 5000, &view));
     SaveAndWaitClosed();
-    EXPECT_EQ(SettingsFileOf(ReadBack()), SettingsFileOf(expected));
+    EXPECT_EQ(SettingsFileText(ReadBack()), SettingsFileText(expected));
 }
 
 } // namespace

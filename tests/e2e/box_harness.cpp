@@ -36,17 +36,6 @@ std::string Latin1ToUtf8(const std::string& latin1)
     return utf8;
 }
 
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t begin = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
-        lines.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
-    }
-    return lines;
-}
-
 // A plain HTTP/1.0 GET, so the fixture needs no HTTP library on a receiver build.
 int HttpGet(int port, const std::string& target)
 {

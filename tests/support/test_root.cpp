@@ -67,6 +67,17 @@ std::string ReadWholeFile(const std::string& hostPath)
     return content.str();
 }
 
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return lines;
+}
+
 bool IsContinuousIntegration()
 {
     const char* ci = getenv("CI");

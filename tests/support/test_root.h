@@ -1,6 +1,7 @@
 // A private receiver root for one test: TEZO_ROOT points at a fresh folder while it lives.
 #pragma once
 #include <string>
+#include <vector>
 
 class TestRoot {
 public:
@@ -23,6 +24,8 @@ private:
 };
 
 std::string ReadWholeFile(const std::string& hostPath);
+// The lines of a text, without their newlines; a last line without one is left out.
+std::vector<std::string> SplitLines(const std::string& text);
 
 // The path of a broadcast sample, or "" when the samples are not beside the checkout.
 // Tests skip on "" with a clear message, except under CI, where they fail.
