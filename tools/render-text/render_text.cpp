@@ -3,12 +3,12 @@
 // (`tezo-box snap ROOT out.png` makes a PNG of it).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "daemon/settings.h"
+#include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
 #include "platform/fbdev.h"
@@ -70,49 +70,10 @@ int EnsureOsdFile()
     return -1;
 }
 
-struct LineStyle {
-    int size;
-    int glyphHeight;
-    int descent;
-    int pitch;
-    int lowestBaseline;
-};
-
-LineStyle MeasureStyle(FrameBuffer* display, bool wide, const char* language)
+// The lowest line sits in the bottom slot; each line above it one slot (two teletext rows) up.
+int RowIndexOf(int line, int count)
 {
-    LineStyle style;
-    style.size = wide ? Settings.WideFontSize : Settings.FontSize;
-    char metricText[] = "[]|{}\\yYjJ";
-    ApplyNationalCharset(language, metricText);
-    int width;
-    display->MeasureText(style.size, metricText, &width, &style.glyphHeight, &style.descent);
-    style.pitch = style.glyphHeight + style.descent + (wide ? Settings.WideRowSpace : Settings.RowSpace);
-    style.lowestBaseline = (wide ? Settings.WideStartYPos : Settings.StartYPos) + 530;
-    return style;
-}
-
-// Background box, outline and text, in the order and at the offsets the worker uses.
-void DrawLine(FrameBuffer* display, const char* text, int baseline, const LineStyle& style)
-{
-    int x = Settings.StartXPos + 90;
-    int avail = kScreenWidth - x;
-    int width, tallest, deepest;
-    display->MeasureText(style.size, text, &width, &tallest, &deepest);
-    if (Settings.CenterText == 1) {
-        x = (kScreenWidth - width) / 2 + 1;
-        avail = kScreenWidth;
-    }
-    if (Settings.UseBackground == 1 || Settings.UseBackground == 2)
-        display->FillRect(x - style.descent / 2, baseline - style.glyphHeight, width + style.descent,
-                          style.glyphHeight + style.descent, Settings.BackgroundColor);
-    if (Settings.UseBackground != 1) {
-        const int s = Settings.OutlineSize;
-        const int offsets[8][2] = {{-s, -s}, {-s, s}, {s, -s}, {s, s}, {s, 0}, {-s, 0}, {0, s}, {0, -s}};
-        for (int i = 0; i < (s >= 2 ? 8 : 4); i++)
-            display->DrawText(text, x + offsets[i][0], baseline + offsets[i][1], avail, style.size,
-                              Settings.OutlineColor);
-    }
-    display->DrawText(text, x, baseline, avail, style.size, Settings.TextColor);
+    return 21 - 2 * (count - 1 - line);
 }
 
 } // namespace
@@ -128,25 +89,25 @@ int main(int argc, char** argv)
     LoadConfigs();
     if (EnsureOsdFile() != 0)
         return 1;
-    FrameBuffer display;
-    display.Open(Settings.Font);
-    if (display.screen == nullptr) {
+    if (options.language != nullptr)
+        CopySettingText(Settings.Language, sizeof Settings.Language, options.language);
+    // The worker's own line drawing, so the picture is what the box would show.
+    TezoApp app;
+    if (app.display->screen == nullptr) {
         std::fprintf(stderr, "tezo-render-text: no display to draw into\n");
         return 1;
     }
-    const char* language = options.language != nullptr ? options.language : Settings.Language;
-    const LineStyle style = MeasureStyle(&display, options.wide, language);
+    app.videoFormat = options.wide ? 16 : 4;
     if (!options.keep) {
         for (int y = 0; y < kScreenHeight; y++)
-            display.ClearRow(y);
+            app.display->ClearRow(y);
     }
     const int count = static_cast<int>(options.lines.size());
     for (int i = 0; i < count; i++) {
         std::vector<char> text(options.lines[i].begin(), options.lines[i].end());
         text.push_back('\0');
-        ApplyNationalCharset(language, text.data());
-        DrawLine(&display, text.data(), style.lowestBaseline - (count - 1 - i) * style.pitch, style);
+        ApplyNationalCharset(app.subtitleLanguage, text.data());
+        app.DrawSubtitleLine(text.data(), RowIndexOf(i, count));
     }
-    display.Close();
     return 0;
 }
