@@ -15,8 +15,11 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TEZO_TARGET_PREFIX TEZO_TOOLCHA
 # The virtual receiver and the host tools need host libraries; the box has none of them.
 set(TEZO_BUILD_BOX OFF CACHE BOOL "Build the virtual receiver and the host-only tools")
 
-# qemu-user answers ioctl requests it does not know, the receiver driver's among them, with
-# ENOSYS where a kernel says ENOTTY.
-list(APPEND TEZO_EMULATION_SKIPPED_TESTS DemuxDevice.ACharacterDeviceGetsTheDriversIoctls)
+# What qemu-user 7.2 itself lacks: it answers ioctl requests it does not know, the receiver
+# driver's among them, with ENOSYS where a kernel says ENOTTY; and it refuses
+# PR_SET_CHILD_SUBREAPER, so a test cannot collect the exit status of a worker that the
+# daemon's shell left behind.
+list(APPEND TEZO_EMULATION_SKIPPED_TESTS DemuxDevice.ACharacterDeviceGetsTheDriversIoctls
+  WorkerSignals.UserSignalTwoToDaemonAndWorkerRestartsWithTheSettingsReadAgain)
 
 set(CMAKE_PROJECT_Tezo_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/toolchain-emulation.cmake)

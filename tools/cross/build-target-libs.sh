@@ -14,7 +14,7 @@ prefix=$build/prefix
 jobs=${JOBS:-2}
 toolchain_dir=${TEZO_TOOLCHAIN_DIR:-}
 
-recipe="$(cksum < "$toolchain") $toolchain_dir zlib libpng freetype-truetype-only googletest r4"
+recipe="$(cat "$toolchain" "$(dirname "$toolchain")/toolchain-target-common.cmake" | cksum) $toolchain_dir zlib libpng freetype-truetype-only googletest r4"
 if [ -f "$prefix/.recipe" ] && [ "$(cat "$prefix/.recipe")" = "$recipe" ]; then
     exit 0
 fi
