@@ -43,15 +43,15 @@ TARGET_BUILD ?= build-ppc405
 .PHONY: target-check target package
 
 target-check: deps
-	@tools/cross/install-deps.sh tools/cross/packages-check.txt
+	@tools/install-deps.sh tools/cross/packages-check.txt
 	JOBS=$(JOBS) tools/cross/build.sh check $(CROSS_BUILD) $(BUILD)
 
 target: deps
-	@tools/cross/install-deps.sh tools/cross/packages-release.txt
+	@tools/install-deps.sh tools/cross/packages-release.txt
 	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD)
 
 package: deps
-	@tools/cross/install-deps.sh tools/cross/packages-release.txt
+	@tools/install-deps.sh tools/cross/packages-release.txt
 	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
 	tools/package/make-package.sh $(TARGET_BUILD) $(BUILD)
 

@@ -1,13 +1,13 @@
 #!/bin/sh
-# Installs the Debian packages the project builds, tests and demonstrates with; does nothing
-# when they are all present.
+# Installs the Debian packages named in list files (one a line, # comments; tools/packages.txt
+# when none is given); does nothing when they are all present.
+#   tools/install-deps.sh [LIST_FILE ...]
 set -e
-PACKAGES="build-essential cmake pkg-config googletest libgtest-dev libbenchmark-dev
-  libfreetype-dev libzvbi-dev libdvbpsi-dev libcpp-httplib-dev libsigc++-2.0-dev libpng-dev
-  zlib1g-dev fonts-dejavu-core wget python3 chromium clang-14 libclang-rt-14-dev"
+[ $# -gt 0 ] || set -- "$(dirname "$0")/packages.txt"
+packages=$(sed 's/#.*//' "$@")
 
 missing=""
-for p in $PACKAGES; do
+for p in $packages; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0

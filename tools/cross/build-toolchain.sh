@@ -44,7 +44,7 @@ run() { nice -n 19 "$@" >&2; }
 
 for tool in as ld ar nm ranlib strip objcopy objdump readelf; do
     command -v powerpc-linux-gnu-$tool > /dev/null || {
-        log "powerpc-linux-gnu-$tool missing: tools/cross/install-deps.sh tools/cross/toolchain-packages.txt"
+        log "powerpc-linux-gnu-$tool missing: tools/install-deps.sh tools/cross/packages-release.txt"
         exit 1
     }
 done
