@@ -12,8 +12,9 @@ step_seconds=10
 box_program=$build/box/tezo-box
 ttxgen_program=$build/tools/ttxgen/ttxgen
 scan_program=$build/tools/scan-ts/tezo-scan-ts
+default_conf_program=$build/tools/package/tezo-default-conf
 tezo_program=$build/daemon/Tezo
-for program in "$box_program" "$ttxgen_program" "$scan_program" "$tezo_program"; do
+for program in "$box_program" "$ttxgen_program" "$scan_program" "$default_conf_program" "$tezo_program"; do
     [ -x "$program" ] || { echo "demo: $program is not built; run make demo" >&2; exit 1; }
 done
 
@@ -105,7 +106,13 @@ for attempt in 1 2 3 4 5 6 7 8 9 10; do
     port=$((port + 1))
 done
 [ -n "$box_pid" ] || { echo "demo: the box did not start; see $demo/box.log" >&2; exit 1; }
-printf 'WebPort %s\n%s\n' "$port" "$settings" > "$root/var/tuxbox/config/Tezo/Tezo.conf"
+# A whole settings file, as the plug-in writes it, so that the plug-in opened from the live page
+# lists every setting; then the demo's own values.
+conf=$root/var/tuxbox/config/Tezo/Tezo.conf
+"$default_conf_program" > "$conf"
+printf 'WebPort %s\n%s\n' "$port" "$settings" | while read -r key value; do
+    sed -i "s|^$key .*|$key $value|" "$conf"
+done
 services=$(sed -n 's/^tezo-box: mux 0: service \([0-9]*\) .* teletext PID [0-9].*/\1/p' "$demo/box.log")
 
 TEZO_ROOT=$root TEZO_TRACE_SUBTITLES=$demo/subtitles.txt "$root/var/bin/Tezo" > "$demo/tezo.log" 2>&1 &
