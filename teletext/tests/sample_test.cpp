@@ -2,13 +2,13 @@
 // subtitles that appear are exactly those of test-012.srt, in order.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/charset.h"
+#include "display/subtitle_text.h"
 #include "teletext/acquisition.h"
 #include "teletext/packet_steps.h"
 #include "teletext/page_store.h"
@@ -17,45 +17,22 @@
 
 namespace {
 
-std::string Latin1ToUtf8(const std::string& latin1)
-{
-    std::string out;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string Trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
     return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The subtitle lines of a page as the renderer takes them: double-height rows with a
-// start box pair, the text up to the end box, national characters applied.
+// The subtitle lines of a page as the renderer takes them, national characters applied.
 std::string SubtitleText(const PageRows rows)
 {
     std::string text;
     for (int row = 0; row < 23; row++) {
-        const std::string line(reinterpret_cast<const char*>(rows) + row * kRowBytes, kRowBytes);
-        const size_t box = line.find("\x0B\x0B");
-        if (line.find('\x0D') == std::string::npos || box == std::string::npos)
+        char line[kSubtitleTextBytes];
+        if (ExtractSubtitleText(rows + row * kRowBytes, line) != kSubtitleRow)
             continue;
-        std::string body = line.substr(box + 2);
-        body = body.substr(0, body.find('\x0A'));
-        for (char& c : body)
-            if (uint8_t(c) < 0x20)
-                c = ' ';
-        std::vector<char> buffer(body.begin(), body.end());
-        buffer.push_back('\0');
-        ApplyNationalCharset("fra", buffer.data());
-        const std::string decoded = Trim(Latin1ToUtf8(buffer.data()));
+        ApplyNationalCharset("fra", line);
+        const std::string decoded = Trim(Latin1ToUtf8(line));
         if (!decoded.empty())
             text += (text.empty() ? "" : "\n") + decoded;
     }

@@ -22,20 +22,6 @@
 
 namespace {
 
-std::string Latin1ToUtf8(const std::string& latin1)
-{
-    std::string utf8;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            utf8 += char(c);
-        } else {
-            utf8 += char(0xC0 | c >> 6);
-            utf8 += char(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
-}
-
 // A plain HTTP/1.0 GET, so the fixture needs no HTTP library on a receiver build.
 int HttpGet(int port, const std::string& target)
 {
