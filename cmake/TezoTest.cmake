@@ -24,3 +24,18 @@ function(tezo_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
+
+# tezo_sources_of(VAR target...): the targets' own sources as absolute paths, for a test that
+# compiles them itself with other flags (ThreadSanitizer). The targets must be defined already.
+function(tezo_sources_of var)
+  set(paths)
+  foreach(target ${ARGN})
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+      list(APPEND paths ${path})
+    endforeach()
+  endforeach()
+  set(${var} ${paths} PARENT_SCOPE)
+endfunction()

@@ -6,10 +6,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "daemon/log.h"
 #include "daemon/settings.h"
 #include "daemon/version.h"
 #include "daemon/worker.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 
 volatile bool daemonMode = true;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "daemon/log.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 
 SettingsRecord Settings;

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "daemon/log.h"
+#include "daemon/settings.h"
 #include "daemon/tezo_app.h"
-#include "daemon/web_request.h"
+#include "platform/log.h"
+#include "platform/web_request.h"
 
 int lastTeletextPid = -2;
 int lastServiceId = -2;
@@ -161,7 +162,7 @@ bool ReadStatusPage(FILE* answer, StatusValues* values)
 int GetAllPids(int* teletextPid, int* firstNumber)
 {
     WebRequest request;
-    if (OpenWebRequest(WebInterfaceUrl(kPidListPath, false), &request) != 0) {
+    if (OpenWebRequest(WebInterfaceUrl(kPidListPath, Settings.WebPort, nullptr, nullptr), &request) != 0) {
         LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kPidListPath).c_str());
         return -1;
     }
@@ -185,7 +186,7 @@ int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
         return 1;
     }
     WebRequest request;
-    if (OpenWebRequest(WebInterfaceUrl(kStatusPath, true), &request) != 0) {
+    if (OpenWebRequest(WebInterfaceUrl(kStatusPath, Settings.WebPort, Settings.WebLogin, Settings.WebPassword), &request) != 0) {
         LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kStatusPath).c_str());
         return -1;
     }

@@ -2,11 +2,11 @@
 #include <unistd.h>
 
 #include "daemon/entry.h"
-#include "daemon/log.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "daemon/version.h"
 #include "display/framebuffer.h"
+#include "platform/log.h"
 
 namespace {
 

@@ -3,21 +3,9 @@
 #include <pthread.h>
 #include <sys/time.h>
 
+#include "selection/table_parse.h"
+
 class FrameBuffer;
-
-// Table scan results: one record per teletext stream found.
-struct TeletextEntry {
-    char language[4];
-    int type;
-    int page;
-};
-
-struct ProgramRecord {
-    int pid;
-    int programNumber;
-    int entryCount;
-    TeletextEntry entries[16];
-};
 
 // One slot of the subtitle ring: a page copy and the time it may be shown.
 struct SubtitleEntry {
@@ -30,8 +18,6 @@ struct LineMetrics {
     int descent;
 };
 
-const int kMaxPrograms = 32;
-const int kMaxTeletextEntries = 16;
 const int kSubtitleRingSize = 10;
 
 class TezoApp {
@@ -90,7 +76,6 @@ public:
     LineMetrics normalMetrics;
     LineMetrics wideMetrics;
     pthread_t renderThread;
-    void* renderResult;
 };
 
 extern TezoApp* appInstance;

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include "daemon/entry.h"
-#include "daemon/log.h"
 #include "daemon/status_probe.h"
 #include "daemon/tezo_app.h"
 #include "platform/fbdev.h"
+#include "platform/log.h"
 
 namespace {
 

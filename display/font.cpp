@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "daemon/log.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 
 namespace {

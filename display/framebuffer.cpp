@@ -11,8 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "daemon/log.h"
 #include "platform/fbdev.h"
+#include "platform/log.h"
 #include "platform/paths.h"
 
 FrameBuffer::FrameBuffer()

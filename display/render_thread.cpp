@@ -2,9 +2,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "daemon/log.h"
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
+#include "platform/log.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
 
@@ -56,12 +56,12 @@ void TezoApp::StopRenderThread()
     if (renderThread != 0) {
         if (pthread_cancel(renderThread) != 0)
             LogPrintf("TezoApp: Could not cancel RenderThread.\n");
-        if (pthread_join(renderThread, &renderResult) != 0)
+        if (pthread_join(renderThread, nullptr) != 0)
             LogPrintf("TezoApp: Could not join RenderThread.\n");
         renderThread = 0;
     }
     StopTeletext();
-    ClearPageStore();
+    ResetReception();
     renderRunning = false;
 }
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <sys/time.h>
 
-#include "daemon/log.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
 #include "display/subtitle_text.h"
+#include "platform/log.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
 
@@ -35,7 +35,7 @@ LineMetrics MeasureMetrics(FrameBuffer* display, int size, const char* text)
 TezoApp::TezoApp()
     : display(nullptr), mode(-1), recording(0), videoFormat(4), programCount(0), subtitleLanguage(nullptr),
       channelLanguage(), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
-      renderRunning(false), normalMetrics(), wideMetrics(), renderThread(0), renderResult(nullptr)
+      renderRunning(false), normalMetrics(), wideMetrics(), renderThread(0)
 {
     appInstance = this;
     display = new FrameBuffer;

@@ -29,6 +29,6 @@ int FuzzPacketSteps(const uint8_t* data, size_t size)
     for (int row = 0; row < 23; row++)
         if (ExtractSubtitleText(rows + row * kRowBytes, text) == kSubtitleRow)
             FUZZ_CHECK(strlen(text) < kSubtitleTextBytes);
-    ClearPageStore();
+    ResetReception();
     return 0;
 }

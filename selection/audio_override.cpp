@@ -1,10 +1,10 @@
 // The audio override file: per service (and language), the audio track enigma switches to.
 #include <cstdio>
 
-#include "daemon/log.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
-#include "daemon/web_request.h"
+#include "platform/log.h"
+#include "platform/web_request.h"
 #include "selection/list_file.h"
 #include "selection/page_selection.h"
 
@@ -18,7 +18,7 @@ void RequestAudioTrack(int audioPid, int channel)
 {
     char pathAndQuery[80];
     snprintf(pathAndQuery, sizeof pathAndQuery, "/cgi-bin/setAudio?language=0x%04x&channel=%d", audioPid, channel);
-    RunWebRequest(WebInterfaceUrl(pathAndQuery, true));
+    RunWebRequest(WebInterfaceUrl(pathAndQuery, Settings.WebPort, Settings.WebLogin, Settings.WebPassword));
 }
 
 bool LineMatches(const ListLine& line, int serviceId, const char* language)

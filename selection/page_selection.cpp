@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "daemon/log.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
+#include "platform/log.h"
 #include "selection/list_file.h"
 
 namespace {

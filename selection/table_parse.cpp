@@ -3,7 +3,7 @@
 // whatever the lengths inside the section claim.
 #include "selection/table_parse.h"
 
-#include "daemon/log.h"
+#include "platform/log.h"
 
 namespace {
 

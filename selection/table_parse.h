@@ -5,10 +5,25 @@
 #include <cstdint>
 #include <vector>
 
-#include "daemon/tezo_app.h"
-
 // A read of one section never asks for more.
 const size_t kSectionBufferSize = 1024;
+
+const int kMaxPrograms = 32;
+const int kMaxTeletextEntries = 16;
+
+// Table scan results: one record per teletext stream found.
+struct TeletextEntry {
+    char language[4];
+    int type;
+    int page;
+};
+
+struct ProgramRecord {
+    int pid;
+    int programNumber;
+    int entryCount;
+    TeletextEntry entries[kMaxTeletextEntries];
+};
 
 struct ProgramMapLocation {
     int programNumber;

@@ -2,9 +2,9 @@
 // teletext streams of the current transport stream.
 #include <unistd.h>
 
-#include "daemon/log.h"
 #include "daemon/tezo_app.h"
 #include "platform/demux.h"
+#include "platform/log.h"
 #include "selection/table_parse.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "daemon/log.h"
 #include "platform/demux.h"
+#include "platform/log.h"
 #include "teletext/packet_steps.h"
 #include "teletext/page_store.h"
 
@@ -57,6 +57,15 @@ void ReadAndHandleBlock(ReaderState* state)
 
 }  // namespace
 
+void ResetReception()
+{
+    ClearPageStore();
+    teletextPid = -1;
+    lastHeaderPage = -1;
+    for (int magazine = 0; magazine <= 8; magazine++)
+        currentPage[magazine] = currentSubPage[magazine] = -1;
+}
+
 int InitTeletext()
 {
     if (initialised)
@@ -64,7 +73,7 @@ int InitTeletext()
     initialised = 1;
     // The record index and magazine slots are static and so start zeroed; writing them
     // again would only make the whole index resident.
-    ClearPageStore();
+    ResetReception();
     demuxFd = -1;
     teletextPid = -1;
     readerThreadStarted = false;
@@ -149,7 +158,7 @@ void StartTeletext(int pid)
         return;
     }
     StopTeletext();
-    ClearPageStore();
+    ResetReception();
     teletextPid = pid;
     selectedPage = kFirstSelectedPage;
     StartReader();

@@ -16,12 +16,15 @@ extern int starting;
 extern pthread_t readerThread;
 extern bool readerThreadStarted;
 
-// Written by the reading thread only (and reset by ClearPageStore once it is joined).
+// Written by the reading thread only (and reset by ResetReception once it is joined).
 extern int lastHeaderPage;
 extern int currentPage[9];     // per magazine 1-8, -1 when none
 extern int currentSubPage[9];  // -1 when none or not to be stored
 
 int InitTeletext();
+// Empties the page store and forgets the stream: PID, last header and current pages. Only
+// while the reading thread is stopped.
+void ResetReception();
 int OpenDemux();
 int StartReader();
 int StopReader();

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "daemon/log.h"
+#include "platform/log.h"
 #include "teletext/acquisition.h"
 
 PageStore pageStore;
@@ -211,16 +211,6 @@ void AllocPage(int magazine)
     KeepWithinBudget();
 }
 
-void ResetPage(int magazine)
-{
-    if (!HasMagazinePage(magazine))
-        return;
-    StoreLock lock;
-    PageRecord* record = IndexEntry(currentPage[magazine], currentSubPage[magazine]);
-    if (record)
-        InitialiseRecord(record);
-}
-
 void ErasePage(int page, int subPage)
 {
     if (!IsValidAddress(page, subPage))
@@ -284,14 +274,10 @@ void FreeEnhancement(EnhancementData* enhancement)
 void ClearPageStore()
 {
     StoreLock lock;
-    teletextPid = -1;
-    lastHeaderPage = -1;
     memset(pageStore.latestSubPage, kNoSubPage, sizeof pageStore.latestSubPage);
     memset(pageStore.names, 0, sizeof pageStore.names);
     memset(pageStore.links, 0, sizeof pageStore.links);
     memset(pageStore.headerClock, ' ', sizeof pageStore.headerClock);
-    for (int magazine = 0; magazine <= 8; magazine++)
-        currentPage[magazine] = currentSubPage[magazine] = -1;
     // Every record is in the write order: only the index entries in use are touched, so the
     // untouched part of the large index never becomes resident memory.
     while (writeOrder.oldest != nullptr)

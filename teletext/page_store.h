@@ -91,7 +91,6 @@ bool IsDecimalPage(int number);
 
 // The record of the magazine's current page and subpage, created when missing.
 void AllocPage(int magazine);
-void ResetPage(int magazine);
 void ErasePage(int page, int subPage);
 void StorePage(int page, int subPage, const PageRows rows);
 void LoadPage(int page, int subPage, PageRows rows);

@@ -58,7 +58,7 @@ protected:
     {
         testing::internal::CaptureStderr();
         app_.reset();
-        ClearPageStore();
+        ResetReception();
         testing::internal::GetCapturedStderr();
     }
 

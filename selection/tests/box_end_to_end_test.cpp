@@ -11,7 +11,7 @@
 #include "daemon/settings.h"
 #include "daemon/status_probe.h"
 #include "daemon/tezo_app.h"
-#include "daemon/web_request.h"
+#include "platform/web_request.h"
 #include "tests/support/process.h"
 #include "tests/support/test_root.h"
 

@@ -53,7 +53,7 @@ protected:
         if (demuxFd != -1)
             DemuxClose(demuxFd);
         demuxFd = -1;
-        ClearPageStore();
+        ResetReception();
     }
     std::unique_ptr<FakeDemux> StartDemux(const std::string& text)
     {

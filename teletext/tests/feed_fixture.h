@@ -15,12 +15,12 @@ class FeedTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ClearPageStore();
+        ResetReception();
         selectedPage = 0x999;  // nothing selected unless a test says so
         displayedSubPage = 0;
         memset(&buffers, 0, sizeof buffers);
     }
-    void TearDown() override { ClearPageStore(); }
+    void TearDown() override { ResetReception(); }
 
     void Send(const ttxgen::Packet& packet, uint8_t unitId = ttxgen::kUnitTeletext)
     {

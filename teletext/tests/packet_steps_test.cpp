@@ -101,7 +101,7 @@ TEST_F(FeedTest, HeaderBitErrorsAreLoggedAndStopTheMagazine)
         {"S3 is tested too", 6, "TezoApp: <Biterror in SubPage>\n", false},
     };
     for (const Case& c : cases) {
-        ClearPageStore();
+        ResetReception();
         SendHeader(0x150);
         SendRow(1, 1, "before");
         ttxgen::HeaderSpec spec;

@@ -14,13 +14,13 @@ class PageStoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ClearPageStore();
+        ResetReception();
         currentPage[1] = 0x150;
         currentSubPage[1] = 3;
         AllocPage(1);
         ASSERT_TRUE(HasPage(0x150, 3));
     }
-    void TearDown() override { ClearPageStore(); }
+    void TearDown() override { ResetReception(); }
 
     static int MarkedCells(int page, int subPage)
     {
@@ -113,7 +113,7 @@ TEST_F(PageStoreTest, ClearEmptiesEverythingAndResetsReception)
     displayedSubPage = 3;
 
     testing::internal::CaptureStderr();
-    ClearPageStore();
+    ResetReception();
     LoadPage(0x150, 3, rows);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "TezoApp: cache cleared\nTezoApp: trying to decompress a not allocated page!!\n");
@@ -151,7 +151,7 @@ TEST_F(PageStoreTest, DumpWritesRowsZeroToTwentyTwoAsTheyAre)
 // display, and say so once.
 TEST(PageStoreBudget, FloodDropsTheLeastRecentlyWrittenPagesOnly)
 {
-    ClearPageStore();
+    ResetReception();
     selectedPage = 0x888;
     PageRows rows, loaded;
     const auto allocAndStore = [&rows](int page, int subPage, const std::string& pattern) {
@@ -201,7 +201,7 @@ TEST(PageStoreBudget, FloodDropsTheLeastRecentlyWrittenPagesOnly)
     EXPECT_TRUE(HasPage(0x899, 0x7E));  // the newest
 
     testing::internal::CaptureStderr();
-    ClearPageStore();
+    ResetReception();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(GetPageStoreUsage().records, 0);
     EXPECT_EQ(GetPageStoreUsage().bytes, 0u);

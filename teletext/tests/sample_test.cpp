@@ -69,7 +69,7 @@ TEST(BroadcastSample, SubtitlesOfPage889MatchTheReference)
 {
     TEZO_REQUIRE_SAMPLE(ts, "test-012.ts");
     TEZO_REQUIRE_SAMPLE(srt, "test-012.srt");
-    ClearPageStore();
+    ResetReception();
     selectedPage = 0x889;
     ASSERT_TRUE(FeedTsFile(ts.c_str(), 1068, [](const uint8_t* block) {
         HandleTeletextBlock(block, &buffers);

@@ -96,7 +96,7 @@ Oracle* oracle;
 
 Comparison DecodeBoth(const std::string& path, int pid)
 {
-    ClearPageStore();
+    ResetReception();
     selectedPage = 0x999;
     Oracle both;
     oracle = &both;

@@ -39,7 +39,7 @@ std::vector<std::vector<uint8_t>> MultiplexBlocks()
 void RunBlocks(benchmark::State& state, int selected)
 {
     InitTeletext();
-    ClearPageStore();
+    ResetReception();
     selectedPage = selected;
     static MagazineBuffers buffers;
     const std::vector<std::vector<uint8_t>> blocks = MultiplexBlocks();

@@ -45,8 +45,8 @@ mkdir -p "$plugin_source/daemon" "$plugin_source/platform"
 cp -R "$source_dir/plugin" "$plugin_source/"
 rm -rf "$plugin_source/plugin/tests" "$plugin_source/plugin/CMakeLists.txt"
 cp "$source_dir"/daemon/settings.* "$source_dir"/daemon/settings_layout.* \
-    "$source_dir"/daemon/log.* "$source_dir"/daemon/version.h "$plugin_source/daemon/"
-cp "$source_dir"/platform/paths.* "$plugin_source/platform/"
+    "$source_dir"/daemon/version.h "$plugin_source/daemon/"
+cp "$source_dir"/platform/paths.* "$source_dir"/platform/log.* "$plugin_source/platform/"
 install -m 644 "$files/Makefile.sdk" "$plugin_source/"
 {
     cat "$files/README.plugin"

@@ -17,9 +17,9 @@ struct WebRequest {
 // password can carry ':', '@', '/', blanks or quotes inside a URL's user information.
 std::string PercentEncode(const char* text);
 
-// "http://127.0.0.1:<WebPort>" followed by the path, with the web login of the settings in
-// the user information when `withCredentials` is true.
-std::string WebInterfaceUrl(const char* pathAndQuery, bool withCredentials);
+// "http://127.0.0.1:<port>" followed by the path, with the login and password in the user
+// information unless `login` is null.
+std::string WebInterfaceUrl(const char* pathAndQuery, int port, const char* login, const char* password);
 
 // The same request as it appears in log lines: no port, no credentials.
 std::string WebInterfaceUrlForLog(const char* pathAndQuery);

@@ -1,5 +1,5 @@
 // LogPrintf: formats into a fixed buffer so a runaway message is cut, never overflows.
-#include "daemon/log.h"
+#include "platform/log.h"
 
 #include <cstdarg>
 #include <cstdio>

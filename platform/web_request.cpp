@@ -1,13 +1,11 @@
 // wget started with an argument vector and read through a pipe; URLs of enigma's web interface.
-#include "daemon/web_request.h"
+#include "platform/web_request.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "daemon/settings.h"
 
 extern char** environ;
 
@@ -64,12 +62,12 @@ std::string PercentEncode(const char* text)
     return encoded;
 }
 
-std::string WebInterfaceUrl(const char* pathAndQuery, bool withCredentials)
+std::string WebInterfaceUrl(const char* pathAndQuery, int port, const char* login, const char* password)
 {
     std::string url = "http://";
-    if (withCredentials)
-        url += PercentEncode(Settings.WebLogin) + ":" + PercentEncode(Settings.WebPassword) + "@";
-    return url + TEZO_WEB_HOST ":" + std::to_string(Settings.WebPort) + pathAndQuery;
+    if (login != nullptr)
+        url += PercentEncode(login) + ":" + PercentEncode(password) + "@";
+    return url + TEZO_WEB_HOST ":" + std::to_string(port) + pathAndQuery;
 }
 
 std::string WebInterfaceUrlForLog(const char* pathAndQuery)
