@@ -1,11 +1,12 @@
 # A thin front for the CMake build: `make demo` runs Tezo on the virtual receiver,
-# `make test` runs every test in a normal and in a sanitizer build.
+# `make test` runs every test in a normal and in a sanitizer build, `make bench` prints the
+# benchmarks' figures.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build build-asan test test-normal test-asan demo clean
+.PHONY: all deps build build-asan test test-normal test-asan demo bench clean
 
 all: build
 
@@ -32,8 +33,14 @@ test: test-normal test-asan
 demo: build
 	tools/demo.sh $(BUILD)
 
-clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+# Figures, not pass or fail: the packet steps, the line drawing, and the worker on the virtual
+# receiver for WORKER_SECONDS of stream.
+WORKER_SECONDS ?= 180
+
+bench: build
+	$(BUILD)/tools/bench-teletext/teletext_packet_benchmark
+	$(BUILD)/display/benchmarks/display_benchmark
+	tools/bench-worker/bench.py $(BUILD) --seconds $(WORKER_SECONDS)
 
 # The receiver (docs/receiver.md): `make target-check` runs the tests of a PowerPC build under
 # qemu, `make target` builds and tests the box's own build, `make package` packs it.
@@ -54,6 +61,9 @@ package: deps
 	@tools/install-deps.sh tools/cross/packages-release.txt
 	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
 	tools/package/make-package.sh $(TARGET_BUILD) $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CROSS_BUILD) $(TARGET_BUILD) $(FUZZ_BUILD)
 
 # Fuzzing (fuzz/): `make fuzz` builds every libFuzzer target with clang and runs each for
 # FUZZ_SECONDS; `make test` replays their corpora once.
