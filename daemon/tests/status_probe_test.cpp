@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "daemon/settings.h"
-#include "daemon/tests/stub_wget.h"
+#include "tests/support/stub_wget.h"
 #include "daemon/tezo_app.h"
 #include "platform/web_request.h"
 #include "tests/support/test_root.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "daemon/settings.h"
-#include "daemon/tests/stub_wget.h"
+#include "tests/support/stub_wget.h"
 #include "daemon/tezo_app.h"
 #include "tests/support/test_root.h"
 
