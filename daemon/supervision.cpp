@@ -6,6 +6,7 @@
 #include "daemon/tezo_app.h"
 #include "daemon/version.h"
 #include "display/framebuffer.h"
+#include "display/outlined_text.h"
 #include "platform/log.h"
 
 namespace {
@@ -63,15 +64,7 @@ void FollowChange(TezoApp* app, int teletextPid, int serviceId)
 
 void TezoApp::ShowStartBanner()
 {
-    const char text[] = "Tezo - " TEZO_VERSION;
-    int width = 0, tallest = 0, deepest = 0;
-    display->MeasureText(20, text, &width, &tallest, &deepest);
-    const int x = (720 - width) / 2;
-    display->DrawText(text, x, 44, 720, 20, 24);
-    display->DrawText(text, x, 46, 720, 20, 24);
-    display->DrawText(text, x + 2, 44, 720, 20, 24);
-    display->DrawText(text, x + 2, 46, 720, 20, 24);
-    display->DrawText(text, x + 1, 45, 720, 20, 31);
+    DrawStartBanner(display, "Tezo - " TEZO_VERSION);
     sleep(2);
     for (int y = 20; y <= 50; y++)
         display->ClearRow(y);

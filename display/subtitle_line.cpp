@@ -5,6 +5,7 @@
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
+#include "display/outlined_text.h"
 #include "platform/paths.h"
 
 namespace {
@@ -29,18 +30,6 @@ LineLayout LayoutFor(const TezoApp& app)
     const LineMetrics& m = app.wideMetrics;
     return {m.glyphHeight, m.descent, m.glyphHeight + m.descent + Settings.WideRowSpace, Settings.WideStartYPos,
             Settings.WideFontSize};
-}
-
-void DrawOutline(FrameBuffer* display, const char* text, int x, int baseline, int avail, int size)
-{
-    const int s = Settings.OutlineSize;
-    const int positions[8][2] = {
-        {x - s, baseline - s}, {x - s, baseline + s}, {x + s, baseline - s}, {x + s, baseline + s},
-        {x + s, baseline},     {x - s, baseline},     {x, baseline + s},     {x, baseline - s},
-    };
-    const int passes = s >= 2 ? 8 : 4;
-    for (int i = 0; i < passes; i++)
-        display->DrawText(text, positions[i][0], positions[i][1], avail, size, Settings.OutlineColor);
 }
 
 // Debugging aid for tests on a virtual receiver: with TEZO_TRACE_SUBTITLES naming a file, every
@@ -89,14 +78,16 @@ void TezoApp::DrawSubtitleLine(const char* text, int rowIndex)
         x = (720 - width) / 2 + 1;
         avail = 720;
     }
-    const bool background = Settings.UseBackground == 1 || Settings.UseBackground == 2;
-    const bool outline = Settings.UseBackground != 1;
-    if (background)
-        display->FillRect(x - layout.depth / 2, baseline - layout.glyphHeight, width + layout.depth,
-                          layout.glyphHeight + layout.depth, Settings.BackgroundColor);
-    if (outline)
-        DrawOutline(display, text, x, baseline, avail, layout.size);
-    display->DrawText(text, x, baseline, avail, layout.size, Settings.TextColor);
+    const LineLook look = {layout.size,
+                           Settings.UseBackground == 1 || Settings.UseBackground == 2,
+                           layout.glyphHeight,
+                           layout.depth,
+                           Settings.BackgroundColor,
+                           Settings.UseBackground != 1,
+                           Settings.OutlineSize,
+                           Settings.OutlineColor,
+                           Settings.TextColor};
+    DrawOutlinedLine(display, text, x, baseline, avail, width, look);
 }
 
 bool TezoApp::IsForeignPixel(int y)

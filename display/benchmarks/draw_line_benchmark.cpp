@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "display/framebuffer.h"
+#include "display/outlined_text.h"
 #include "platform/osd_file.h"
 
 namespace {
@@ -35,18 +36,12 @@ private:
     std::string path_;
 };
 
-void DrawOutlinedLine(FrameBuffer& fb, int size)
+void DrawCentredLine(FrameBuffer& fb, int size)
 {
-    const int s = 2;
     int width, tallest, deepest;
     fb.MeasureText(size, kLine, &width, &tallest, &deepest);
-    const int x = (kScreenWidth - width) / 2 + 1;
-    const int baseline = 530;
-    fb.FillRect(x - deepest / 2, baseline - tallest, width + deepest, tallest + deepest, 26);
-    const int offsets[8][2] = {{-s, -s}, {-s, s}, {s, -s}, {s, s}, {s, 0}, {-s, 0}, {0, s}, {0, -s}};
-    for (const auto& offset : offsets)
-        fb.DrawText(kLine, x + offset[0], baseline + offset[1], kScreenWidth, size, 24);
-    fb.DrawText(kLine, x, baseline, kScreenWidth, size, 31);
+    const LineLook look = {size, true, tallest, deepest, 26, true, 2, 24, 31};
+    DrawOutlinedLine(&fb, kLine, (kScreenWidth - width) / 2 + 1, 530, kScreenWidth, width, look);
 }
 
 void BM_SubtitleLineOutlinedOnBox(benchmark::State& state)
@@ -59,9 +54,9 @@ void BM_SubtitleLineOutlinedOnBox(benchmark::State& state)
         return;
     }
     const int size = static_cast<int>(state.range(0));
-    DrawOutlinedLine(fb, size);  // fills the glyph cache
+    DrawCentredLine(fb, size);  // fills the glyph cache
     for (auto _ : state) {
-        DrawOutlinedLine(fb, size);
+        DrawCentredLine(fb, size);
         benchmark::ClobberMemory();
     }
     state.SetLabel("9 DrawText + 1 FillRect, 37 characters");

@@ -3,6 +3,7 @@
 #include "daemon/version.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
+#include "display/outlined_text.h"
 #include "display/tests/display_fixture.h"
 #include "platform/osd_file.h"
 #include "tools/png/png_image.h"
@@ -67,20 +68,11 @@ void ExpectGolden(const char* name, const FrameBuffer& fb, const Crop& crop)
     }
 }
 
-// As the worker's start banner draws it: white on a black outline, centred, baseline 45.
 TEST(GoldenPicture, StartBanner)
 {
     OpenDisplay display;
-    FrameBuffer& fb = display.fb;
-    const char* text = "Tezo - " TEZO_VERSION;
-    int width, tallest, deepest;
-    fb.MeasureText(20, text, &width, &tallest, &deepest);
-    const int x = (720 - width) / 2;
-    for (int dx : {0, 2})
-        for (int y : {44, 46})
-            fb.DrawText(text, x + dx, y, 720, 20, 24);
-    fb.DrawText(text, x + 1, 45, 720, 20, 31);
-    ExpectGolden("start-banner", fb, {280, 20, 160, 31});
+    DrawStartBanner(&display.fb, "Tezo - " TEZO_VERSION);
+    ExpectGolden("start-banner", display.fb, {280, 20, 160, 31});
 }
 
 TEST(GoldenPicture, NationalAndSlantedLines)
@@ -90,13 +82,9 @@ TEST(GoldenPicture, NationalAndSlantedLines)
     char national[] = "Gr|~e aus M}nchen: ]berall 20`C";
     ApplyNationalCharset("ger", national);
     const char* lines[] = {national, "<Tezo> zeigt _Untertitel_ an"};
-    for (int i = 0; i < 2; i++) {
-        const int baseline = 100 + 35 * i;
-        for (int dx : {-1, 1})
-            for (int dy : {-1, 1})
-                fb.DrawText(lines[i], 40 + dx, baseline + dy, 680, 24, 24);
-        fb.DrawText(lines[i], 40, baseline, 680, 24, 31);
-    }
+    const LineLook look = {24, false, 0, 0, 0, true, 1, 24, 31};
+    for (int i = 0; i < 2; i++)
+        DrawOutlinedLine(&fb, lines[i], 40, 100 + 35 * i, 680, 0, look);
     ExpectGolden("national-and-slanted", fb, {30, 75, 420, 70});
 }
 
