@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "box/crc32.h"
+#include "tools/ttxgen/crc32.h"
 #include "platform/demux.h"
 
 DemuxFilter::DemuxFilter(Deliver deliver, Problem problem)

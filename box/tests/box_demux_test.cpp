@@ -8,7 +8,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "box/crc32.h"
+#include "tools/ttxgen/crc32.h"
 #include "box/tests/running_box.h"
 #include "platform/demux.h"
 

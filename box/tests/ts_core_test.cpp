@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "box/crc32.h"
+#include "tools/ttxgen/crc32.h"
 #include "box/pes_assembler.h"
 #include "box/section_assembler.h"
 #include "box/service_table.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <sys/wait.h>
 
-#include "box/crc32.h"
+#include "tools/ttxgen/crc32.h"
 #include "box/ts_packet.h"
 
 #include "daemon/settings.h"

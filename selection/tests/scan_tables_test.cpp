@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "daemon/tezo_app.h"
-#include "selection/tests/fake_demux.h"
-#include "selection/tests/section_builder.h"
+#include "tools/ttxgen/transport.h"
+#include "tests/support/fake_demux.h"
 #include "tests/support/test_root.h"
 
 namespace {
 
-const Bytes kItalian = TeletextDescriptor({{"ita", 2, 7, 0x76}});
+using namespace ttxgen;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kItalian = MakeTeletextDescriptor({{"ita", 2, 0x776}});
 
 class ScanTablesTest : public testing::Test {
 protected:
@@ -31,11 +34,11 @@ TEST_F(ScanTablesTest, ReadsEveryPmtOnAFreshDescriptor)
     // Program 2 repeats program 1's teletext PID; program 3's PMT never comes; program 4's
     // filter is refused; program 5 has teletext of its own.
     FakeDemux demux(root_,
-                    {{0x00, MakePat({{1, 0x100}, {0, 0x10}, {2, 0x101}, {3, 0x102}, {4, 0x103}, {5, 0x104}})},
-                     {0x100, MakePmt(1, {{0x06, 0x653, kItalian}})},
-                     {0x101, MakePmt(2, {{0x06, 0x653, kItalian}})},
-                     {0x103, MakePmt(4, {{0x06, 0x654, kItalian}})},
-                     {0x104, MakePmt(5, {{0x02, 0x200, {}}, {0x06, 0x655, kItalian}})}},
+                    {{0x00, MakeProgramAssociation({{1, 0x100}, {0, 0x10}, {2, 0x101}, {3, 0x102}, {4, 0x103}, {5, 0x104}})},
+                     {0x100, MakeProgramMap(1, {{0x06, 0x653, kItalian}})},
+                     {0x101, MakeProgramMap(2, {{0x06, 0x653, kItalian}})},
+                     {0x103, MakeProgramMap(4, {{0x06, 0x654, kItalian}})},
+                     {0x104, MakeProgramMap(5, {{0x02, 0x200, {}}, {0x06, 0x655, kItalian}})}},
                     {}, {0x103});
     app_.programCount = 7;
     EXPECT_EQ(Scan(), 1);
@@ -102,9 +105,9 @@ TEST_F(ScanTablesTest, DeviceFailuresEndTheScan)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::map<int, Bytes> sections = {{0x100, MakePmt(1, {{0x06, 0x653, kItalian}})}};
+        std::map<int, Bytes> sections = {{0x100, MakeProgramMap(1, {{0x06, 0x653, kItalian}})}};
         if (c.patPresent)
-            sections[0x00] = MakePat({{1, 0x100}});
+            sections[0x00] = MakeProgramAssociation({{1, 0x100}});
         FakeDemux demux(root_, sections, c.failingOps, c.failingFilterPids);
         EXPECT_EQ(Scan(), 0);
         EXPECT_EQ(log_, c.log);
@@ -124,9 +127,9 @@ TEST_F(ScanTablesTest, NoDevice)
 TEST_F(ScanTablesTest, DeviceGoneBetweenPmtsKeepsTheRecordsSoFar)
 {
     FakeDemux demux(root_,
-                    {{0x00, MakePat({{1, 0x100}, {2, 0x101}})},
-                     {0x100, MakePmt(1, {{0x06, 0x653, kItalian}})},
-                     {0x101, MakePmt(2, {{0x06, 0x654, kItalian}})}},
+                    {{0x00, MakeProgramAssociation({{1, 0x100}, {2, 0x101}})},
+                     {0x100, MakeProgramMap(1, {{0x06, 0x653, kItalian}})},
+                     {0x101, MakeProgramMap(2, {{0x06, 0x654, kItalian}})}},
                     {}, {}, 2);
     EXPECT_EQ(Scan(), 0);
     EXPECT_EQ(log_, "TezoApp: <open DMX>\n");
@@ -136,7 +139,7 @@ TEST_F(ScanTablesTest, DeviceGoneBetweenPmtsKeepsTheRecordsSoFar)
 
 TEST_F(ScanTablesTest, OnlyTheNetworkEntryMeansNoTeletext)
 {
-    FakeDemux demux(root_, {{0x00, MakePat({{0, 0x10}})}});
+    FakeDemux demux(root_, {{0x00, MakeProgramAssociation({{0, 0x10}})}});
     EXPECT_EQ(Scan(), 0);
     EXPECT_EQ(log_, "TezoApp: <no Teletext on TS found>\n");
     const std::vector<SeenRequest> seen = demux.Requests();

@@ -6,9 +6,12 @@
 
 #include <memory>
 
-#include "selection/tests/section_builder.h"
+#include "tools/ttxgen/transport.h"
 
 namespace {
+
+using namespace ttxgen;
+using Bytes = std::vector<uint8_t>;
 
 struct ExpectedEntry {
     std::string language;
@@ -68,17 +71,17 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 struct PmtCase {
     const char* name;
     Bytes programInfo;
-    std::vector<TestStream> streams;
+    std::vector<ElementaryStream> streams;
     std::vector<ExpectedRecord> expected;
 };
 
 TEST(ParseProgramMap, TeletextStreamsOfOnePmt)
 {
-    const Bytes english888 = TeletextDescriptor({{"eng", 2, 0, 0x88}});
-    const std::vector<TestTeletextEntry> seventeenPlus = [] {
-        std::vector<TestTeletextEntry> entries;
+    const Bytes english888 = MakeTeletextDescriptor({{"eng", 2, 0x888}});
+    const std::vector<TeletextDescriptorEntry> seventeenPlus = [] {
+        std::vector<TeletextDescriptorEntry> entries;
         for (int k = 0; k < 51; k++)
-            entries.push_back({"ita", 2, 1, k});
+            entries.push_back({"ita", 2, 0x100 | k});
         return entries;
     }();
     std::vector<ExpectedEntry> firstSixteen;
@@ -88,11 +91,11 @@ TEST(ParseProgramMap, TeletextStreamsOfOnePmt)
     const PmtCase cases[] = {
         {"magazine 0 on the air is magazine 8",
          {},
-         {{0x06, 0x42C, TeletextDescriptor({{"eng", 2, 0, 0x88}, {"deu", 5, 1, 0x50}})}},
+         {{0x06, 0x42C, MakeTeletextDescriptor({{"eng", 2, 0x888}, {"deu", 5, 0x150}})}},
          {{0x42C, 0x0FA6, {{"eng", 2, 0x888}, {"deu", 5, 0x150}}}}},
         {"language bytes in capitals are stored lower case",
          {},
-         {{0x06, 0x42C, TeletextDescriptor({{"ENG", 2, 1, 0x50}})}},
+         {{0x06, 0x42C, MakeTeletextDescriptor({{"ENG", 2, 0x150}})}},
          {{0x42C, 0x0FA6, {{"eng", 2, 0x150}}}}},
         {"a descriptor on a stream that is not private data is ignored",
          {},
@@ -108,32 +111,32 @@ TEST(ParseProgramMap, TeletextStreamsOfOnePmt)
          {{0x42C, 0x0FA6, {{"fra", 5, 0x888}, {"fra", 2, 0x889}}}}},
         {"other descriptors before and after the teletext one",
          {},
-         {{0x06, 0x42C, Concat({Descriptor(0x0A, {'f', 'r', 'a', 0}), english888, Descriptor(0x52, {0x11})})}},
+         {{0x06, 0x42C, Concat({MakeDescriptor(0x0A, {'f', 'r', 'a', 0}), english888, MakeDescriptor(0x52, {0x11})})}},
          {{0x42C, 0x0FA6, {{"eng", 2, 0x888}}}}},
         {"the same PID twice in one PMT gives one record",
          {},
-         {{0x06, 0x42C, english888}, {0x06, 0x42C, TeletextDescriptor({{"deu", 2, 1, 0x50}})}},
+         {{0x06, 0x42C, english888}, {0x06, 0x42C, MakeTeletextDescriptor({{"deu", 2, 0x150}})}},
          {{0x42C, 0x0FA6, {{"eng", 2, 0x888}}}}},
         {"an ES_info_length of 256 or more is skipped whole",
          {},
          // 300 bytes of descriptors full of bytes that look like private-data streams and
          // teletext tags to a parser that keeps only 8 bits of the length.
-         {{0x06, 0x100, Concat({Descriptor(0x80, Repeated(253, 0x06)), Descriptor(0x80, Repeated(43, 0x56))})},
+         {{0x06, 0x100, Concat({MakeDescriptor(0x80, Repeated(253, 0x06)), MakeDescriptor(0x80, Repeated(43, 0x56))})},
           {0x06, 0x200, english888}},
          {{0x200, 0x0FA6, {{"eng", 2, 0x888}}}}},
         {"program info that looks like a stream is skipped",
-         Concat({Descriptor(0x56, Repeated(10, 0x06))}),
+         Concat({MakeDescriptor(0x56, Repeated(10, 0x06))}),
          {{0x06, 0x42C, english888}},
          {{0x42C, 0x0FA6, {{"eng", 2, 0x888}}}}},
         {"only the first 16 entries of a long descriptor are kept",
          {},
-         {{0x06, 0x653, TeletextDescriptor(seventeenPlus)}},
+         {{0x06, 0x653, MakeTeletextDescriptor(seventeenPlus)}},
          {{0x653, 0x0FA6, firstSixteen}}},
     };
     for (const PmtCase& c : cases) {
         SCOPED_TRACE(c.name);
         testing::internal::CaptureStderr();
-        const std::vector<ProgramRecord> records = ParseAll({MakePmt(0x0FA6, c.streams, c.programInfo)});
+        const std::vector<ProgramRecord> records = ParseAll({MakeProgramMap(0x0FA6, c.streams, c.programInfo)});
         testing::internal::GetCapturedStderr();
         ExpectRecords(records, c.expected);
     }
@@ -142,16 +145,16 @@ TEST(ParseProgramMap, TeletextStreamsOfOnePmt)
 TEST(ParseProgramMap, LogsTheStrangePageBeforeCorrectingIt)
 {
     testing::internal::CaptureStderr();
-    ParseAll({MakePmt(1, {{0x06, 0x42C, TeletextDescriptor({{"eng", 2, 0, 0x88}, {"deu", 5, 1, 0x50}})}})});
+    ParseAll({MakeProgramMap(1, {{0x06, 0x42C, MakeTeletextDescriptor({{"eng", 2, 0x888}, {"deu", 5, 0x150}})}})});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: WARNING...Strange page=0x88, adding 0x800!\n");
 }
 
 TEST(ParseProgramMap, SamePidInTwoProgramsKeepsTheFirst)
 {
-    const Bytes italian = TeletextDescriptor({{"ita", 2, 7, 0x76}});
+    const Bytes italian = MakeTeletextDescriptor({{"ita", 2, 0x776}});
     const std::vector<ProgramRecord> records =
-        ParseAll({MakePmt(1, {{0x06, 0x653, italian}}), MakePmt(2, {{0x06, 0x653, italian}}),
-                  MakePmt(3, {{0x06, 0x654, italian}})});
+        ParseAll({MakeProgramMap(1, {{0x06, 0x653, italian}}), MakeProgramMap(2, {{0x06, 0x653, italian}}),
+                  MakeProgramMap(3, {{0x06, 0x654, italian}})});
     ExpectRecords(records, {{0x653, 1, {{"ita", 2, 0x776}}}, {0x654, 3, {{"ita", 2, 0x776}}}});
 }
 
@@ -159,7 +162,7 @@ TEST(ParseProgramMap, KeepsAtMost32Records)
 {
     std::vector<Bytes> sections;
     for (int program = 1; program <= 40; program++)
-        sections.push_back(MakePmt(program, {{0x06, 0x100 + program, TeletextDescriptor({{"eng", 2, 1, 0x50}})}}));
+        sections.push_back(MakeProgramMap(program, {{0x06, 0x100 + program, MakeTeletextDescriptor({{"eng", 2, 0x150}})}}));
     const std::vector<ProgramRecord> records = ParseAll(sections);
     ASSERT_EQ(records.size(), size_t(kMaxPrograms));
     EXPECT_EQ(records.back().programNumber, kMaxPrograms);
@@ -168,7 +171,7 @@ TEST(ParseProgramMap, KeepsAtMost32Records)
 // Lengths inside the section that claim more than was read.
 TEST(ParseProgramMap, LyingLengthsStayInsideTheBytesRead)
 {
-    const Bytes valid = MakePmt(7, {{0x06, 0x42C, TeletextDescriptor({{"fra", 5, 0, 0x88}, {"fra", 2, 0, 0x89}})}});
+    const Bytes valid = MakeProgramMap(7, {{0x06, 0x42C, MakeTeletextDescriptor({{"fra", 5, 0x888}, {"fra", 2, 0x889}})}});
     auto with = [&](size_t offset, std::initializer_list<uint8_t> bytes) {
         Bytes changed = valid;
         for (uint8_t byte : bytes)
@@ -209,9 +212,9 @@ TEST(ParseProgramMap, LyingLengthsStayInsideTheBytesRead)
 
 TEST(ParseProgramMap, EveryCutOfAValidSectionReadsOnlyWhatItHolds)
 {
-    const Bytes valid = MakePmt(7, {{0x02, 0x100, Descriptor(0x52, {1})},
-                                    {0x06, 0x42C, TeletextDescriptor({{"fra", 5, 0, 0x88}, {"fra", 2, 0, 0x89}})},
-                                    {0x06, 0x42D, TeletextDescriptor({{"deu", 2, 1, 0x50}})}});
+    const Bytes valid = MakeProgramMap(7, {{0x02, 0x100, MakeDescriptor(0x52, {1})},
+                                    {0x06, 0x42C, MakeTeletextDescriptor({{"fra", 5, 0x888}, {"fra", 2, 0x889}})},
+                                    {0x06, 0x42D, MakeTeletextDescriptor({{"deu", 2, 0x150}})}});
     testing::internal::CaptureStderr();
     const std::vector<ProgramRecord> whole = ParseAll({valid});
     testing::internal::GetCapturedStderr();
@@ -241,7 +244,7 @@ TEST(ParseProgramMap, EveryCutOfAValidSectionReadsOnlyWhatItHolds)
 
 TEST(ParseProgramAssociation, ListsProgramsInOrderWithoutTheNetworkEntry)
 {
-    const Bytes pat = MakePat({{0, 0x10}, {0x0FA6, 0x1FFF}, {1, 0x20}, {0, 0x11}, {2, 0x21}});
+    const Bytes pat = MakeProgramAssociation({{0, 0x10}, {0x0FA6, 0x1FFF}, {1, 0x20}, {0, 0x11}, {2, 0x21}});
     const std::vector<ProgramMapLocation> programs = ParseProgramAssociation(pat.data(), pat.size());
     ASSERT_EQ(programs.size(), 3u);
     EXPECT_EQ(programs[0].programNumber, 0x0FA6);
@@ -254,7 +257,7 @@ TEST(ParseProgramAssociation, ListsProgramsInOrderWithoutTheNetworkEntry)
 
 TEST(ParseProgramAssociation, CutSectionsGiveTheEntriesThatWereRead)
 {
-    const Bytes valid = MakePat({{1, 0x20}, {2, 0x21}, {3, 0x22}});
+    const Bytes valid = MakeProgramAssociation({{1, 0x20}, {2, 0x21}, {3, 0x22}});
     for (size_t length = 0; length <= valid.size(); length++) {
         SCOPED_TRACE("bytes read: " + std::to_string(length));
         std::unique_ptr<uint8_t[]> exact(new uint8_t[length + 1]);

@@ -10,7 +10,7 @@
 #include "platform/demux_protocol.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
-#include "teletext/tests/fake_demux.h"
+#include "tests/support/fake_demux.h"
 #include "tests/support/process.h"
 #include "tests/support/test_root.h"
 #include "tools/ttxgen/transport.h"
@@ -31,6 +31,14 @@ std::vector<std::vector<uint8_t>> SubtitleBlocks(const std::string& text)
         {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)),
          ttxgen::MakeDataUnit(ttxgen::MakeRow(1, 22, ttxgen::SubtitleRowBytes(row)))}, 0);
     return {pes};
+}
+
+std::vector<uint32_t> Operations(FakeDemux& demux)
+{
+    std::vector<uint32_t> operations;
+    for (const SeenRequest& seen : demux.Requests())
+        operations.push_back(seen.request.op);
+    return operations;
 }
 
 bool SelectedRowContains(const std::string& text)
@@ -57,7 +65,9 @@ protected:
     }
     std::unique_ptr<FakeDemux> StartDemux(const std::string& text)
     {
-        return std::make_unique<FakeDemux>(root.Path(TEZO_DEMUX_PATH), SubtitleBlocks(text));
+        auto demux = std::make_unique<FakeDemux>(root, std::map<int, FakeDemux::Bytes>{});
+        demux->PlayOnPesFilter(SubtitleBlocks(text));
+        return demux;
     }
 
     TestRoot root;
@@ -78,8 +88,8 @@ TEST_F(AcquisitionTest, NewPidStartsReceptionAndFillsTheStore)
     EXPECT_EQ(selectedPage, 0x199);
     EXPECT_EQ(displayedSubPage, 1);
     EXPECT_EQ(receiving, 1);
-    EXPECT_EQ(demux->LastPid(), kPid);
-    EXPECT_EQ(demux->Requests(), (std::vector<uint32_t>{kDemuxOpSetBufferSize, kDemuxOpSetPesFilter}));
+    EXPECT_EQ(Operations(*demux), (std::vector<uint32_t>{kDemuxOpSetBufferSize, kDemuxOpSetPesFilter}));
+    EXPECT_EQ(demux->Requests().back().request.pid, uint32_t(kPid));
     // The new thread may log before or after the main thread's line.
     EXPECT_EQ(log.find("TezoApp: cache cleared\nTezoApp: initialized\n"), 0u) << log;
     EXPECT_NE(log.find("TezoApp: service started 42c\n"), std::string::npos) << log;
@@ -101,7 +111,7 @@ TEST_F(AcquisitionTest, StartAndStopRules)
     EXPECT_EQ(StopTeletext(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: stopped service 42c\n");
     EXPECT_EQ(receiving, 0);
-    EXPECT_EQ(demux->Requests().back(), uint32_t(kDemuxOpStop));
+    EXPECT_EQ(Operations(*demux).back(), uint32_t(kDemuxOpStop));
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(StopTeletext(), 1);  // not receiving: no cancel, no log

@@ -12,19 +12,7 @@ namespace {
 
 const int kRadioPmtPid = 0x300;
 const int kRadioAudioPid = 0x301;
-
-// EN 300 468 / ISO 13818-1 2.4.4.8: a PMT whose only stream is MPEG audio, no descriptors.
-std::vector<uint8_t> RadioPmtSection()
-{
-    std::vector<uint8_t> s = {0x02, 0xB0, 0, uint8_t(kRadioService >> 8), uint8_t(kRadioService), 0xC1, 0, 0,
-                              uint8_t(0xE0 | kRadioAudioPid >> 8), uint8_t(kRadioAudioPid), 0xF0, 0x00,
-                              0x03, uint8_t(0xE0 | kRadioAudioPid >> 8), uint8_t(kRadioAudioPid), 0xF0, 0x00};
-    s[2] = uint8_t(s.size() - 3 + 4);  // section_length counts the CRC
-    const uint32_t crc = ttxgen::MpegCrc32(s.data(), s.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s.push_back(uint8_t(crc >> shift));
-    return s;
-}
+const uint8_t kMpegAudio = 0x03;  // stream_type
 
 void WriteNullPackets(FILE* out, int count)
 {
@@ -63,7 +51,8 @@ bool WriteRadioStream(const std::string& path)
     // every 40 ms, a loop of a few tenths of a second.
     for (int i = 0; i < 10; i++) {
         writer.WriteSection(0, ttxgen::MakePatSection({radio}, 9));
-        writer.WriteSection(kRadioPmtPid, RadioPmtSection());
+        writer.WriteSection(kRadioPmtPid, ttxgen::MakeProgramMap(kRadioService, {{kMpegAudio, kRadioAudioPid, {}}}, {},
+                                                                 kRadioAudioPid));
         WriteNullPackets(out, 50);
     }
     return fclose(out) == 0 && writer.ok();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "box/crc32.h"
+#include "tools/ttxgen/crc32.h"
 #include "platform/demux.h"
 
 namespace {

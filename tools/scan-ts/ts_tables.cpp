@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "box/crc32.h"
+#include "tools/ttxgen/crc32.h"
 #include "box/section_assembler.h"
 #include "box/ts_file.h"
 #include "selection/table_parse.h"

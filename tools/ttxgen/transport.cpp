@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/ttxgen/crc32.h"
 #include "tools/ttxgen/encode.h"
 
 namespace ttxgen {
@@ -20,20 +21,6 @@ void PutPts(uint8_t* out, int64_t pts)
     out[2] = uint8_t(0x01 | ((pts >> 14) & 0xFE));
     out[3] = uint8_t(pts >> 7);
     out[4] = uint8_t(0x01 | ((pts << 1) & 0xFE));
-}
-
-// Section header with syntax, the body, then the CRC; section_length covers all after it.
-std::vector<uint8_t> MakeSection(uint8_t tableId, int idExtension, const std::vector<uint8_t>& body)
-{
-    std::vector<uint8_t> section = {tableId, 0, 0, uint8_t(idExtension >> 8), uint8_t(idExtension), 0xC1, 0, 0};
-    section.insert(section.end(), body.begin(), body.end());
-    const size_t length = section.size() - 3 + 4;
-    section[1] = uint8_t(0xB0 | (length >> 8 & 0x0F));
-    section[2] = uint8_t(length);
-    const uint32_t crc = MpegCrc32(section.data(), section.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        section.push_back(uint8_t(crc >> shift));
-    return section;
 }
 
 }  // namespace
@@ -78,47 +65,81 @@ std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& un
     return pes;
 }
 
-uint32_t MpegCrc32(const uint8_t* data, size_t length)
+// section_length covers everything after it, the CRC included.
+std::vector<uint8_t> MakeSection(uint8_t tableId, int idExtension, const std::vector<uint8_t>& body)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; i++) {
-        crc ^= uint32_t(data[i]) << 24;
-        for (int bit = 0; bit < 8; bit++)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc;
+    std::vector<uint8_t> section = {tableId, 0, 0, uint8_t(idExtension >> 8), uint8_t(idExtension), 0xC1, 0, 0};
+    section.insert(section.end(), body.begin(), body.end());
+    const size_t length = section.size() - 3 + 4;
+    section[1] = uint8_t(0xB0 | (length >> 8 & 0x0F));
+    section[2] = uint8_t(length);
+    const uint32_t crc = MpegCrc32(section.data(), section.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        section.push_back(uint8_t(crc >> shift));
+    return section;
 }
 
-std::vector<uint8_t> MakePatSection(const std::vector<Service>& services, int transportStreamId)
+std::vector<uint8_t> MakeDescriptor(uint8_t tag, const std::vector<uint8_t>& body)
 {
-    std::vector<uint8_t> body;
-    for (const Service& service : services) {
-        body.push_back(uint8_t(service.number >> 8));
-        body.push_back(uint8_t(service.number));
-        body.push_back(uint8_t(0xE0 | (service.pmtPid >> 8 & 0x1F)));
-        body.push_back(uint8_t(service.pmtPid));
-    }
-    return MakeSection(0x00, transportStreamId, body);
+    std::vector<uint8_t> descriptor = {tag, uint8_t(body.size())};
+    descriptor.insert(descriptor.end(), body.begin(), body.end());
+    return descriptor;
 }
 
 // EN 300 468 6.2.43: per entry the language, then type (5 bits) and magazine (3 bits, 8
 // sent as 0), then the page number's two digits.
+std::vector<uint8_t> MakeTeletextDescriptor(const std::vector<TeletextDescriptorEntry>& entries)
+{
+    std::vector<uint8_t> body;
+    for (const TeletextDescriptorEntry& entry : entries) {
+        for (size_t i = 0; i < 3; i++)
+            body.push_back(i < entry.language.size() ? uint8_t(entry.language[i]) : uint8_t(' '));
+        body.push_back(uint8_t((entry.type & 0x1F) << 3 | ((entry.page >> 8) & 7)));
+        body.push_back(uint8_t(entry.page));
+    }
+    return MakeDescriptor(0x56, body);
+}
+
+std::vector<uint8_t> MakeProgramMap(int programNumber, const std::vector<ElementaryStream>& streams,
+                                    const std::vector<uint8_t>& programInfo, int pcrPid)
+{
+    std::vector<uint8_t> body = {uint8_t(0xE0 | (pcrPid >> 8 & 0x1F)), uint8_t(pcrPid),
+                                 uint8_t(0xF0 | (programInfo.size() >> 8 & 0x0F)), uint8_t(programInfo.size())};
+    body.insert(body.end(), programInfo.begin(), programInfo.end());
+    for (const ElementaryStream& stream : streams) {
+        const size_t infoLength = stream.descriptors.size();
+        const uint8_t entry[] = {stream.type, uint8_t(0xE0 | (stream.pid >> 8 & 0x1F)), uint8_t(stream.pid),
+                                 uint8_t(0xF0 | (infoLength >> 8 & 0x0F)), uint8_t(infoLength)};
+        body.insert(body.end(), entry, entry + sizeof entry);
+        body.insert(body.end(), stream.descriptors.begin(), stream.descriptors.end());
+    }
+    return MakeSection(0x02, programNumber, body);
+}
+
+std::vector<uint8_t> MakeProgramAssociation(const std::vector<std::pair<int, int>>& programs, int transportStreamId)
+{
+    std::vector<uint8_t> body;
+    for (const auto& program : programs) {
+        body.push_back(uint8_t(program.first >> 8));
+        body.push_back(uint8_t(program.first));
+        body.push_back(uint8_t(0xE0 | (program.second >> 8 & 0x1F)));
+        body.push_back(uint8_t(program.second));
+    }
+    return MakeSection(0x00, transportStreamId, body);
+}
+
+std::vector<uint8_t> MakePatSection(const std::vector<Service>& services, int transportStreamId)
+{
+    std::vector<std::pair<int, int>> programs;
+    for (const Service& service : services)
+        programs.push_back({service.number, service.pmtPid});
+    return MakeProgramAssociation(programs, transportStreamId);
+}
+
 std::vector<uint8_t> MakePmtSection(const Service& service)
 {
-    std::vector<uint8_t> descriptor = {0x56, 0};
-    for (const TeletextDescriptorEntry& entry : service.entries) {
-        for (size_t i = 0; i < 3; i++)
-            descriptor.push_back(i < entry.language.size() ? uint8_t(entry.language[i]) : uint8_t(' '));
-        descriptor.push_back(uint8_t((entry.type & 0x1F) << 3 | ((entry.page >> 8) & 7)));
-        descriptor.push_back(uint8_t(entry.page));
-    }
-    descriptor[1] = uint8_t(descriptor.size() - 2);
     const int pid = service.teletextPid;
-    std::vector<uint8_t> body = {uint8_t(0xE0 | (pid >> 8 & 0x1F)), uint8_t(pid), 0xF0, 0x00,
-                                 0x06, uint8_t(0xE0 | (pid >> 8 & 0x1F)), uint8_t(pid),
-                                 uint8_t(0xF0 | (descriptor.size() >> 8 & 0x0F)), uint8_t(descriptor.size())};
-    body.insert(body.end(), descriptor.begin(), descriptor.end());
-    return MakeSection(0x02, service.number, body);
+    return MakeProgramMap(service.number, {{0x06, pid, MakeTeletextDescriptor(service.entries)}}, {}, pid);
 }
 
 void TsWriter::WritePacket(int pid, bool unitStart, const uint8_t* payload, size_t length)

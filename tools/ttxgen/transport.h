@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/ttxgen/packets.h"
@@ -22,6 +23,14 @@ struct TeletextDescriptorEntry {
     int page = 0x888;      // magazine 1-8 << 8 | page; magazine 8 is coded 0
 };
 
+// One entry of a PMT's stream loop: stream_type (0x06 private data carries teletext), PID and
+// the descriptors as sent.
+struct ElementaryStream {
+    uint8_t type;
+    int pid;
+    std::vector<uint8_t> descriptors;
+};
+
 struct Service {
     int number = 1;
     int pmtPid = 0x100;
@@ -36,7 +45,17 @@ std::vector<uint8_t> MakeDataUnit(const Packet& packet, uint8_t unitId = kUnitTe
 // filled up with stuffing units to a multiple of 184 bytes.
 std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& units, int64_t pts);
 
-uint32_t MpegCrc32(const uint8_t* data, size_t length);
+// A section with the long header (version 0, current), `body` after it, then the CRC.
+std::vector<uint8_t> MakeSection(uint8_t tableId, int idExtension, const std::vector<uint8_t>& body);
+std::vector<uint8_t> MakeDescriptor(uint8_t tag, const std::vector<uint8_t>& body);
+std::vector<uint8_t> MakeTeletextDescriptor(const std::vector<TeletextDescriptorEntry>& entries);
+// A PMT of any streams; PCR PID 0x1FFF says the program has no clock reference.
+std::vector<uint8_t> MakeProgramMap(int programNumber, const std::vector<ElementaryStream>& streams,
+                                    const std::vector<uint8_t>& programInfo = {}, int pcrPid = 0x1FFF);
+// A PAT of (program number, PMT PID) pairs in table order; number 0 is the network PID's entry.
+std::vector<uint8_t> MakeProgramAssociation(const std::vector<std::pair<int, int>>& programs,
+                                            int transportStreamId = 1);
+// The PAT lists each service's number and PMT PID; the PMT has the service's one teletext stream.
 std::vector<uint8_t> MakePatSection(const std::vector<Service>& services, int transportStreamId = 1);
 std::vector<uint8_t> MakePmtSection(const Service& service);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/ttxgen/crc32.h"
 #include "tools/ttxgen/script.h"
 #include "tools/ttxgen/transport.h"
 
