@@ -4,5 +4,6 @@
 
 #include "daemon/settings.h"
 
-// Writes the whole file (header, comments and all 26 keys); returns 0, or -1 on a write error.
+// Writes the whole file (header, then every key of the settings table under its comment);
+// returns 0, or -1 on a write error.
 int WriteSettingsLayout(FILE* file, const SettingsRecord& s);

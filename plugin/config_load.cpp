@@ -8,7 +8,7 @@
 #include <dirent.h>
 #include <libintl.h>
 
-#include "daemon/settings.h"
+#include "daemon/settings_table.h"
 #include "platform/paths.h"
 #include "plugin/languages.h"
 #include "plugin/list_entry_multi.h"
@@ -29,7 +29,7 @@ const char* Translate(const char* text)
 
 // Every value from `from` to `to` by `step`, then `extra` when it is not 0, each labelled
 // by the format.
-ChoiceList Range(const char* format, int from, int to, int step, int extra = 0)
+ChoiceList Range(const char* format, int from, int to, int step, int extra)
 {
     const char* translated = Translate(format);
     ChoiceList choices;
@@ -67,99 +67,29 @@ tListBoxEntryMulti* CreateBar(eListBox<eListBoxEntryText>* listbox, const char* 
     return new tListBoxEntryMulti(listbox, Translate(help));
 }
 
-const int kRecDelayMax = 10;
+// The choices of a row that lists them itself.
+ChoiceList RowChoices(const SettingRow& row)
+{
+    switch (row.kind) {
+    case SettingRowKind::Choices: {
+        ChoiceList choices;
+        for (const SettingChoice* c = row.choices; c->label != nullptr; c++)
+            choices.push_back(Choice{c->value, c->label});
+        return choices;
+    }
+    case SettingRowKind::Switch:
+        return ChoiceList{{0, eString(row.label) + ": OFF"}, {1, eString(row.label) + ": ON"}};
+    case SettingRowKind::Range:
+    case SettingRowKind::Colour:
+        return Range(row.label, row.from, row.to, row.step, row.extra);
+    case SettingRowKind::Language:
+        return Languages(row.label);
+    default:
+        return ChoiceList();
+    }
+}
 
 } // namespace
-
-struct eTezoDialog::SettingRow {
-    const char* pattern;
-    const char* loading;  // the word of the trace "Loading ...".
-    bool (eTezoDialog::*load)(const SettingRow& row, const char* line);
-    int32_t eTezoDialog::*number;
-    tListBoxEntryMulti* eTezoDialog::*bar;
-    const char* help;
-    ChoiceList (*choices)();
-    bool colour;
-};
-
-typedef eTezoDialog D;
-
-// Tried in this order, the first pattern that converts handles the line: "FontSize" comes
-// before "Font", which would take a font size line for a font otherwise.
-const eTezoDialog::SettingRow eTezoDialog::kSettingRows[] = {
-    {"SubtileType %i", "SubtileType", &D::loadNumber, &D::SubtileType, &D::subtitleTypeBar,
-     "SubtitleType (left, right)",
-     [] { return ChoiceList{{2, "SubtitleType: Normal"}, {5, "SubtitleType: Hearing Impaired"}}; }, false},
-    {"Language %s", "Language", &D::loadLanguage, nullptr, &D::languageBar, "First Language (left, right)",
-     [] { return Languages("First Language: "); }, false},
-    {"SecondLanguage %s", "Language2", &D::loadLanguage, nullptr, &D::languageBar2, "Second Language (left, right)",
-     [] { return Languages("Second Language: "); }, false},
-    {"RecDelay %i", "RecDelay", &D::loadNumber, &D::RecDelay, &D::recDelayBar, "Recording Delay (left, right)",
-     [] { return Range("Recording Delay %d sec", 0, kRecDelayMax, 1); }, false},
-    {"SuspendWhileRecording %i", "SuspendWhileRecording", &D::loadNumber, &D::SuspendWhileRecording,
-     &D::suspendRecBar, "Suspend Subs while recording (left, right)",
-     [] {
-         return ChoiceList{{0, "Suspend while recording: OFF"},
-                           {1, "Suspend while recording: Sleep"},
-                           {2, "Suspend while recording: Kill"}};
-     },
-     false},
-    {"StartYPos %i", "StartYPos", &D::loadNumber, &D::StartYPos, &D::startYBar, "4:3 Start Y Position (left, right)",
-     [] { return Range("4:3 Start Y position: %d", -200, 200, 10); }, false},
-    {"WideStartYPos %i", "WideStartYPos", &D::loadNumber, &D::WideStartYPos, &D::startYBar2,
-     "Start Y Position 16:9(left, right)", [] { return Range("16:9 Start Y position: %d", -200, 200, 10); }, false},
-    {"StartXPos %i", "StartXPos", &D::loadNumber, &D::StartXPos, &D::startXBar, "Start X Position (left, right)",
-     [] { return Range("Start X position: %d", -200, 200, 10); }, false},
-    {"CenterText %i", "CenterText", &D::loadNumber, &D::CenterText, &D::centerTextBar, "Center text (left, right)",
-     [] { return ChoiceList{{0, "Center Text: OFF"}, {1, "Center Text: ON"}}; }, false},
-    {"TextColor %i", "TextColor", &D::loadNumber, &D::TextColor, &D::textColorBar, "Text Color (left, right)",
-     [] { return Range("Text Color: %d", 0, 255, 1); }, true},
-    {"OutlineColor %i", "OutlineColor", &D::loadNumber, &D::OutlineColor, &D::outlineColorBar,
-     "Outline Color (left, right)", [] { return Range("Outline: %d", 0, 255, 1); }, true},
-    {"BackgroundColor %i", "BackgroundColor", &D::loadNumber, &D::BackgroundColor, &D::backgroundColorBar,
-     "Background Color (left, right)", [] { return Range("Background: %d", 0, 255, 1); }, true},
-    {"OutlineSize %i", "OutlineSize", &D::loadNumber, &D::OutlineSize, &D::outlineSizeBar, "Outline Size (left, right)",
-     [] { return Range("Outline Size: %d", 1, 3, 1); }, false},
-    {"UseBackground %i", "UseBackground", &D::loadNumber, &D::UseBackground, &D::useBackgroundBar,
-     "Use Background (left, right)",
-     [] {
-         return ChoiceList{
-             {0, "Use Outline Only"}, {1, "Use Background Only"}, {2, "Use Background and Outline"}};
-     },
-     false},
-    {"FontSize %i ", "FontSize", &D::loadNumber, &D::FontSize, &D::fontSizeBar, "4:3 Font Size (left, right)",
-     [] { return Range("4:3 Font Size: %d", 5, 62, 1, 64); }, false},
-    {"WideFontSize %i ", "WideFontSize", &D::loadNumber, &D::WideFontSize, &D::fontSizeBar2,
-     "16:9 Font Size (left, right)", [] { return Range("16:9 Font Size: %d", 5, 62, 1, 64); }, false},
-    {"RowSpace %i ", "RowSpace", &D::loadNumber, &D::RowSpace, &D::rowSpaceBar, "4:3 Row Space (left, right)",
-     [] { return Range("4:3 Row Space: %d", -10, 18, 1, 20); }, false},
-    {"WideRowSpace %i ", "WideRowSpace", &D::loadNumber, &D::WideRowSpace, &D::rowSpaceBar2,
-     "16:9 Row Space (left, right)", [] { return Range("16:9 Row Space: %d", -10, 18, 1, 20); }, false},
-    {"Font %s", "Font", &D::loadFont, nullptr, &D::fontsBar, "Fonts (left, right)", nullptr, false},
-    {"UseExternalChannels %i", "UseExternalChannels", &D::loadNumber, &D::UseExternalChannels,
-     &D::useExternalChannelsBar, "Use Tezo.channels (left, right)",
-     [] {
-         return ChoiceList{{0, "Use Tezo.channels: OFF"},
-                           {1, "Use Tezo.channels: ON (fallback)"},
-                           {2, "Use Tezo.channels: ON (override)"}};
-     },
-     false},
-    {"UseExternalAudio %i", "UseExternalAudio", &D::loadNumber, &D::UseExternalAudio, &D::useExternalAudioBar,
-     "Use Tezo.audio (left, right)", [] { return ChoiceList{{0, "Use Tezo.audio: OFF"}, {1, "Use Tezo.audio: ON"}}; },
-     false},
-    {"ExternalSearchMode %i", "ExternalSearchMode", &D::loadNumber, &D::ExternalSearchMode,
-     &D::externalSearchModeBar, "External Search Mode (left, right)",
-     [] {
-         return ChoiceList{{0, "External Search: Language + ServiceID"}, {1, "External Search: ServiceID only"}};
-     },
-     false},
-    {"AutostartMode %i", "AutostartMode", &D::loadNumber, &D::AutostartMode, &D::autostartModeBar,
-     "Autostart Mode (left, right)",
-     [] { return ChoiceList{{0, "Autostart Mode: Daemon and Tezo"}, {1, "Autostart Mode: Daemon only"}}; }, false},
-    {"WebLogin %s", "WebLogin", &D::loadWebLogin, nullptr, nullptr, nullptr, nullptr, false},
-    {"WebPassword %s", "WebPassword", &D::loadWebPassword, nullptr, nullptr, nullptr, nullptr, false},
-    {"WebPort %i", "WebPort", &D::loadWebPort, &D::WebPort, nullptr, nullptr, nullptr, false},
-};
 
 void eTezoDialog::loadConfigFile()
 {
@@ -182,95 +112,64 @@ void eTezoDialog::loadConfigFile()
 
 void eTezoDialog::applyConfigLine(const char* line)
 {
-    for (const SettingRow& row : kSettingRows)
-        if ((this->*row.load)(row, line))
-            return;
+    SettingValue value;
+    const SettingEntry* setting = ParseSettingLine(line, &value);
+    if (setting == nullptr)
+        return;
+    const SettingRow& row = setting->row;
+    if (row.clamp)
+        value.number = value.number < row.from ? row.from : value.number > row.to ? row.to : value.number;
+    StoreSettingValue(&values, *setting, value);
+    tDebug("Loading %s.\n", row.loading != nullptr ? row.loading : setting->key);
+    entries[size_t(setting - kSettingTable)] = createEntry(*setting);
 }
 
-bool eTezoDialog::loadNumber(const SettingRow& row, const char* line)
+eListBoxEntryText* eTezoDialog::createEntry(const SettingEntry& setting)
 {
-    int value;
-    if (sscanf(line, row.pattern, &value) != 1)
-        return false;
-    if (row.number == &D::RecDelay)
-        value = value < 0 ? 0 : value > kRecDelayMax ? kRecDelayMax : value;
-    this->*row.number = value;
-    tDebug("Loading %s.\n", row.loading);
-    tListBoxEntryMulti* bar = CreateBar(listbox, row.help, row.colour);
-    this->*row.bar = bar;
-    AddChoices(bar, row.choices());
-    tDebug("SetCurrent: %d\n", value);
-    bar->setCurrent(value);
-    return true;
+    const SettingRow& row = setting.row;
+    if (row.kind == SettingRowKind::Text)
+        return new eListBoxEntryText(listbox, entryText(setting), 0, 2, eString());
+    if (row.kind == SettingRowKind::Font) {
+        fonts.clear();
+        loadFonts("/share/fonts/");
+        loadFonts("/var/share/fonts/");
+    }
+    tListBoxEntryMulti* bar = CreateBar(listbox, row.help, row.kind == SettingRowKind::Colour);
+    if (row.kind == SettingRowKind::Font)
+        addFontChoices(bar);
+    else
+        AddChoices(bar, RowChoices(row));
+    const int current = currentChoice(setting);
+    tDebug("SetCurrent: %d\n", current);
+    bar->setCurrent(current);
+    return bar;
 }
 
-bool eTezoDialog::loadLanguage(const SettingRow& row, const char* line)
+void eTezoDialog::addFontChoices(tListBoxEntryMulti* bar)
 {
-    char word[100];  // a read is at most 99 characters
-    if (sscanf(line, row.pattern, word) != 1)
-        return false;
-    char* code = row.bar == &D::languageBar ? Language : SecondLanguage;
-    CopySettingText(code, sizeof Language, word);
-    tDebug("Loading %s.\n", row.loading);
-    tListBoxEntryMulti* bar = CreateBar(listbox, row.help, false);
-    this->*row.bar = bar;
-    AddChoices(bar, row.choices());
-    tDebug("SetCurrent: %d\n", getLangId(code));
-    bar->setCurrent(getLangId(code));
-    return true;
-}
-
-bool eTezoDialog::loadFont(const SettingRow& row, const char* line)
-{
-    char word[100];
-    if (sscanf(line, row.pattern, word) != 1)
-        return false;
-    CopySettingText(Font, sizeof Font, word);
-    tDebug("Loading Font.\n");
-    fonts.clear();
-    loadFonts("/share/fonts/");
-    loadFonts("/var/share/fonts/");
-    fontsBar = CreateBar(listbox, row.help, false);
     ChoiceList choices;
     for (size_t i = 0; i < fonts.size(); i++)
         choices.push_back(Choice{int(i), "Font: " + fonts[i]});
-    AddChoices(fontsBar, choices);
-    tDebug("SetCurrent: %d\n", getFontIndex(Font));
-    fontsBar->setCurrent(getFontIndex(Font));
-    return true;
+    AddChoices(bar, choices);
 }
 
-bool eTezoDialog::loadWebLogin(const SettingRow& row, const char* line)
+int eTezoDialog::currentChoice(const SettingEntry& setting)
 {
-    char word[100];
-    if (sscanf(line, row.pattern, word) != 1)
-        return false;
-    CopySettingText(WebLogin, sizeof WebLogin, word);
-    tDebug("Loading %s.\n", row.loading);
-    webLoginEntry = new eListBoxEntryText(listbox, eString("WebLogin: ") + WebLogin, 0, 2, eString());
-    return true;
+    if (setting.row.kind == SettingRowKind::Language)
+        return getLangId(SettingText(values, setting));
+    if (setting.row.kind == SettingRowKind::Font)
+        return getFontIndex(SettingText(values, setting));
+    return *SettingNumber(values, setting);
 }
 
-bool eTezoDialog::loadWebPassword(const SettingRow& row, const char* line)
+// What a plain entry shows: its label with the value, or the label alone for a secret.
+eString eTezoDialog::entryText(const SettingEntry& setting)
 {
-    char word[100];
-    if (sscanf(line, row.pattern, word) != 1)
-        return false;
-    CopySettingText(WebPassword, sizeof WebPassword, word);
-    tDebug("Loading %s.\n", row.loading);
-    webPasswordEntry = new eListBoxEntryText(listbox, "WebPassword: *** TOP SECRET ***", 0, 2, eString());
-    return true;
-}
-
-bool eTezoDialog::loadWebPort(const SettingRow& row, const char* line)
-{
-    int value;
-    if (sscanf(line, row.pattern, &value) != 1)
-        return false;
-    WebPort = value;
-    tDebug("Loading %s.\n", row.loading);
-    webPortEntry = new eListBoxEntryText(listbox, eString().sprintf("WebPort: %d", WebPort), 0, 2, eString());
-    return true;
+    if (setting.row.secret)
+        return setting.row.label;
+    if (setting.textSize != 0)
+        return eString().sprintf(setting.row.label, SettingText(values, setting));
+    return eString().sprintf(setting.row.label, *SettingNumber(values, setting));
 }
 
 void eTezoDialog::loadFonts(const eString& folder)
@@ -286,7 +185,7 @@ void eTezoDialog::loadFonts(const eString& folder)
             continue;
         const eString path = folder + entry->d_name;
         // A path the Font setting cannot hold whole could never be chosen correctly.
-        if (path.size() >= sizeof Font)
+        if (path.size() >= sizeof values.Font)
             continue;
         tDebug("Found font: %s\n", path.c_str());
         fonts.push_back(path);
@@ -301,7 +200,7 @@ eString eTezoDialog::getFontName(int index)
         return fonts[size_t(index)];
     tDebug("getFontName returned default.\n");
     // Without any font found there is no first path to fall back to: keep the setting.
-    return fonts.empty() ? eString(Font) : fonts.front();
+    return fonts.empty() ? eString(values.Font) : fonts.front();
 }
 
 int eTezoDialog::getFontIndex(const eString& path)

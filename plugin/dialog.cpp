@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "daemon/settings.h"
+#include "daemon/settings_table.h"
 #include "daemon/version.h"
 #include "platform/paths.h"
 #include "plugin/list_entry_multi.h"
@@ -38,16 +38,12 @@ bool FlagFileExists()
 } // namespace
 
 eTezoDialog::eTezoDialog()
-    : eWindow(1), ready(0), subtitleTypeBar(nullptr), languageBar(nullptr), languageBar2(nullptr),
-      recDelayBar(nullptr), startYBar(nullptr), startXBar(nullptr), centerTextBar(nullptr), useBackgroundBar(nullptr),
-      textColorBar(nullptr), outlineColorBar(nullptr), backgroundColorBar(nullptr), outlineSizeBar(nullptr),
-      fontSizeBar(nullptr), fontsBar(nullptr), rowSpaceBar(nullptr), suspendRecBar(nullptr),
-      useExternalChannelsBar(nullptr), useExternalAudioBar(nullptr), externalSearchModeBar(nullptr),
-      autostartModeBar(nullptr), startYBar2(nullptr), fontSizeBar2(nullptr), rowSpaceBar2(nullptr),
-      webLoginEntry(nullptr), webPasswordEntry(nullptr), webPortEntry(nullptr)
+    : eWindow(1), ready(0), entries(kSettingCount, nullptr)
 {
     tDebug("eTezoDialog::eTezoDialog()\n");
-    setDefaultValues();
+    // A setting whose key the file lacks is written with the worker's own default, so that a
+    // save never writes an undefined value and changes nothing the worker would have used.
+    SetDefaultSettings(&values);
     cmove(ePoint(100, 100));
     cresize(eSize(520, 376));
     setText(eString("Tezo") + " Configurator " + "[" TEZO_CONF_VERSION "]");
@@ -86,40 +82,6 @@ eTezoDialog::eTezoDialog()
 eTezoDialog::~eTezoDialog()
 {
     tDebug("eTezoDialog::~eTezoDialog()\n");
-}
-
-// A setting whose key the file lacks is written with the worker's own default, so that a
-// save never writes an undefined value and changes nothing the worker would have used.
-void eTezoDialog::setDefaultValues()
-{
-    SettingsRecord d;
-    SetDefaultSettings(&d);
-    CopySettingText(Language, sizeof Language, d.Language);
-    CopySettingText(SecondLanguage, sizeof SecondLanguage, d.SecondLanguage);
-    RecDelay = d.RecDelay;
-    SubtileType = d.SubtileType;
-    StartXPos = d.StartXPos;
-    StartYPos = d.StartYPos;
-    TextColor = d.TextColor;
-    OutlineColor = d.OutlineColor;
-    BackgroundColor = d.BackgroundColor;
-    OutlineSize = d.OutlineSize;
-    FontSize = d.FontSize;
-    CopySettingText(Font, sizeof Font, d.Font);
-    CopySettingText(WebLogin, sizeof WebLogin, d.WebLogin);
-    CopySettingText(WebPassword, sizeof WebPassword, d.WebPassword);
-    CenterText = d.CenterText;
-    UseBackground = d.UseBackground;
-    RowSpace = d.RowSpace;
-    SuspendWhileRecording = d.SuspendWhileRecording;
-    WebPort = d.WebPort;
-    UseExternalChannels = d.UseExternalChannels;
-    UseExternalAudio = d.UseExternalAudio;
-    ExternalSearchMode = d.ExternalSearchMode;
-    AutostartMode = d.AutostartMode;
-    WideStartYPos = d.WideStartYPos;
-    WideFontSize = d.WideFontSize;
-    WideRowSpace = d.WideRowSpace;
 }
 
 extern "C" __attribute__((visibility("default"))) int plugin_exec()

@@ -9,6 +9,10 @@
 #include "platform/enigma/elistbox.h"
 #include "platform/enigma/ewindow.h"
 
+#include "daemon/settings.h"
+
+struct SettingEntry;
+
 class tListBoxEntryMulti;
 
 // While this file exists the worker draws no subtitles.
@@ -33,24 +37,19 @@ public:
     void selectedItem(eListBoxEntryText* entry);
 
 private:
-    struct SettingRow;
-    struct ChangeRow;
-    static const SettingRow kSettingRows[];
-    static const ChangeRow kChangeRows[];
-
-    // Loading, one kind of row each: false when the line does not fit the row's pattern.
-    bool loadNumber(const SettingRow& row, const char* line);
-    bool loadLanguage(const SettingRow& row, const char* line);
-    bool loadFont(const SettingRow& row, const char* line);
-    bool loadWebLogin(const SettingRow& row, const char* line);
-    bool loadWebPassword(const SettingRow& row, const char* line);
-    bool loadWebPort(const SettingRow& row, const char* line);
+    // Loading: one line of the file becomes one entry of the list.
     void applyConfigLine(const char* line);
-    void setDefaultValues();
+    eListBoxEntryText* createEntry(const SettingEntry& setting);
+    void addFontChoices(tListBoxEntryMulti* bar);
+    int currentChoice(const SettingEntry& setting);
+    eString entryText(const SettingEntry& setting);
+    // The setting whose entry this is, or null.
+    const SettingEntry* settingOf(eListBoxEntryText* entry);
+    void takeChoice(const SettingEntry& setting, int value);
     // Asks for a new web-interface value in the input window: true with the text on Change.
     bool askText(const char* what, const eString& initial, bool digits, eString* text);
-    void showWebValue(eListBoxEntryText* entry, const eString& text);
-    void askSkinColour(tListBoxEntryMulti* bar, const char* question, const char* title, int colour);
+    void changeText(const SettingEntry& setting, eListBoxEntryText* entry);
+    void askSkinColour(const SettingEntry& setting, tListBoxEntryMulti* bar);
 
     eListBox<eListBoxEntryText>* listbox;
     eButton* EnableDisableButton;
@@ -58,62 +57,13 @@ private:
     eButton* RestartButton;
     eButton* KillButton;
 
-    // The dialog's copy of every setting, under its key in the settings file.
-    char Language[4];
-    char SecondLanguage[4];
-    int32_t RecDelay;
-    int32_t SubtileType;
-    int32_t StartXPos;
-    int32_t StartYPos;
-    int32_t TextColor;
-    int32_t OutlineColor;
-    int32_t BackgroundColor;
-    int32_t OutlineSize;
-    int32_t FontSize;
-    char Font[256];
-    char WebLogin[32];
-    char WebPassword[32];
-    int32_t CenterText;
-    int32_t UseBackground;
-    int32_t RowSpace;
-    int32_t SuspendWhileRecording;
-    int32_t WebPort;
-    int32_t UseExternalChannels;
-    int32_t UseExternalAudio;
-    int32_t ExternalSearchMode;
-    int32_t AutostartMode;
-    int32_t WideStartYPos;
-    int32_t WideFontSize;
-    int32_t WideRowSpace;
+    // The dialog's copy of every setting, from the built-in defaults and then the file.
+    SettingsRecord values;
 
     std::vector<eString> fonts;
     int ready;
 
-    // Which row stands for which setting; null while the file has no line for it.
-    tListBoxEntryMulti* subtitleTypeBar;
-    tListBoxEntryMulti* languageBar;
-    tListBoxEntryMulti* languageBar2;
-    tListBoxEntryMulti* recDelayBar;
-    tListBoxEntryMulti* startYBar;
-    tListBoxEntryMulti* startXBar;
-    tListBoxEntryMulti* centerTextBar;
-    tListBoxEntryMulti* useBackgroundBar;
-    tListBoxEntryMulti* textColorBar;
-    tListBoxEntryMulti* outlineColorBar;
-    tListBoxEntryMulti* backgroundColorBar;
-    tListBoxEntryMulti* outlineSizeBar;
-    tListBoxEntryMulti* fontSizeBar;
-    tListBoxEntryMulti* fontsBar;
-    tListBoxEntryMulti* rowSpaceBar;
-    tListBoxEntryMulti* suspendRecBar;
-    tListBoxEntryMulti* useExternalChannelsBar;
-    tListBoxEntryMulti* useExternalAudioBar;
-    tListBoxEntryMulti* externalSearchModeBar;
-    tListBoxEntryMulti* autostartModeBar;
-    tListBoxEntryMulti* startYBar2;
-    tListBoxEntryMulti* fontSizeBar2;
-    tListBoxEntryMulti* rowSpaceBar2;
-    eListBoxEntryText* webLoginEntry;
-    eListBoxEntryText* webPasswordEntry;
-    eListBoxEntryText* webPortEntry;
+    // Which entry stands for which setting of the settings table, by its index there; null
+    // while the file has no line for it.
+    std::vector<eListBoxEntryText*> entries;
 };
