@@ -49,7 +49,8 @@ constexpr SettingRow AskingSkin(SettingRow row, SkinColour skin, const char* que
     return row;
 }
 
-constexpr SettingRow Language(const char* entry, const char* help, const char* prefix, const char* loading)
+constexpr SettingRow Language(const char* entry, const char* help, const char* prefix,
+                              const char* loading = nullptr)
 {
     SettingRow row{SettingRowKind::Language, entry, help, prefix};
     row.loading = loading;
@@ -101,11 +102,13 @@ const SettingEntry kSettingTable[] = {
     {NUMBER(SubtileType, 2), "confSubtitleType=%d\n",
      "# Type 2 Subs, if TS supports it could be used as '5' for Hearing Impaired Subs as well... NOT TESTED!\n",
      Choices("subtitleTypeBar", "SubtitleType (left, right)", kSubtitleTypes)},
-    {TEXT(Language, "eng"), "confLanguage=%s\n", "# Language: tested with 'swe', 'dan', 'fin', 'nor' and 'eng'. "
-                                                 "NOT TESTED but implemented: german = 'deu' or 'ger'\n",
-     Language("languageBar", "First Language (left, right)", "First Language: ", nullptr)},
-    {TEXT(SecondLanguage, ""), "confLanguage2=%s\n", "# Secondary Language: tested with 'swe', 'dan', 'fin', 'nor' "
-                                                     "and 'eng'. NOT TESTED but implemented: german = 'deu' or 'ger'\n",
+    {TEXT(Language, "eng"), "confLanguage=%s\n",
+     "# Language: tested with 'swe', 'dan', 'fin', 'nor' and 'eng'. NOT TESTED but implemented: german = 'deu' or "
+     "'ger'\n",
+     Language("languageBar", "First Language (left, right)", "First Language: ")},
+    {TEXT(SecondLanguage, ""), "confLanguage2=%s\n",
+     "# Secondary Language: tested with 'swe', 'dan', 'fin', 'nor' and 'eng'. NOT TESTED but implemented: german = "
+     "'deu' or 'ger'\n",
      Language("languageBar2", "Second Language (left, right)", "Second Language: ", "Language2")},
     {NUMBER(RecDelay, 2), "confRecDelay=%d\n",
      "# Recording delay: When playing recored files a delay for when the subs are show is given here, in seconds.\n",
