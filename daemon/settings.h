@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// Field names are the settings file's keys.
+// Field names are the settings file's keys; each field is described once in the settings
+// table (daemon/settings_table.h), which every reader and writer of the file walks.
 struct SettingsRecord {
     int32_t SubtileType;
     char Language[4];

@@ -2,7 +2,6 @@
 // four colour-key buttons that switch the subtitles off and on, stop, restart, or save and
 // restart the worker.
 #pragma once
-#include <cstdint>
 #include <vector>
 
 #include "platform/enigma/elabel.h"
