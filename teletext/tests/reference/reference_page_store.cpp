@@ -1,0 +1,300 @@
+// The reference model's page store (see reference_model.h): the first implementation's
+// source, unchanged but for the namespace and its own state; functions it does not use left out.
+#include "teletext/tests/reference/reference_model.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "daemon/log.h"
+
+namespace reference_model {
+
+PageStore pageStore;
+pthread_mutex_t pageStoreMutex = PTHREAD_MUTEX_INITIALIZER;
+std::atomic<int> teletextPid{-1};
+std::atomic<int> selectedPage{0};
+std::atomic<int> displayedSubPage{0};
+int lastHeaderPage = -1;
+int currentPage[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+int currentSubPage[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+namespace {
+
+// Records in the order they were last written (allocated or stored), and what they cost;
+// guarded by the store mutex like the index.
+struct WriteOrder {
+    PageRecord* oldest;
+    PageRecord* newest;
+    int records;
+    size_t packedBytes;
+    bool budgetReported;
+};
+WriteOrder writeOrder;
+
+class StoreLock {
+public:
+    StoreLock() { pthread_mutex_lock(&pageStoreMutex); }
+    ~StoreLock() { pthread_mutex_unlock(&pageStoreMutex); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+};
+
+bool IsValidAddress(int page, int subPage)
+{
+    return page >= 0 && page < kPageNumbers && subPage >= 0 && subPage < kSubPages;
+}
+
+PageRecord*& IndexEntry(int page, int subPage)
+{
+    return pageStore.records[page * kSubPages + subPage];
+}
+
+// Eight cells that all repeat the cell before them: the common case of blank runs, tested
+// a group at a time.
+bool RepeatsPrevious(const uint8_t* cells, uint8_t previous)
+{
+    uint64_t group, same;
+    memcpy(&group, cells, sizeof group);
+    memset(&same, previous, sizeof same);
+    return group == same;
+}
+
+// Marks every cell that differs from the one before it (and cell 0) and appends it to
+// packed; returns the number appended.
+int PackRows(const PageRows rows, uint8_t* changeMap, uint8_t* packed)
+{
+    int count = 0;
+    memset(changeMap, 0, kChangeMapBytes);
+    for (int group = 0; group < kChangeMapBytes; group++) {
+        const int first = group * 8;
+        if (first > 0 && RepeatsPrevious(rows + first, rows[first - 1]))
+            continue;
+        for (int cell = first; cell < first + 8; cell++)
+            if (cell == 0 || rows[cell] != rows[cell - 1]) {
+                changeMap[group] |= uint8_t(0x80 >> (cell & 7));
+                packed[count++] = rows[cell];
+            }
+    }
+    return count;
+}
+
+void UnpackRows(const PageRecord* record, PageRows rows)
+{
+    uint8_t c = ' ';
+    int k = 0;
+    for (int group = 0; group < kChangeMapBytes; group++) {
+        const uint8_t marks = record->changeMap[group];
+        uint8_t* cells = rows + group * 8;
+        if (marks == 0) {
+            memset(cells, c, 8);
+            continue;
+        }
+        for (int bit = 0; bit < 8; bit++) {
+            if (marks & (0x80 >> bit))
+                c = record->packedRows[k++];
+            cells[bit] = c;
+        }
+    }
+}
+
+void InitialiseRecord(PageRecord* record)
+{
+    record->extraRows = nullptr;
+    record->enhancement = nullptr;
+    record->flags = 0;
+    memset(record->headerText, ' ', sizeof record->headerText);
+    memset(record->changeMap, 0, sizeof record->changeMap);
+}
+
+void Unlink(PageRecord* record)
+{
+    (record->older ? record->older->newer : writeOrder.oldest) = record->newer;
+    (record->newer ? record->newer->older : writeOrder.newest) = record->older;
+    record->older = record->newer = nullptr;
+}
+
+void LinkNewest(PageRecord* record)
+{
+    record->older = writeOrder.newest;
+    record->newer = nullptr;
+    (writeOrder.newest ? writeOrder.newest->newer : writeOrder.oldest) = record;
+    writeOrder.newest = record;
+}
+
+size_t UsedBytes()
+{
+    return size_t(writeOrder.records) * kRecordCostBytes + writeOrder.packedBytes;
+}
+
+// The display's page and the pages the magazines are filling stay: the reading thread goes
+// on writing into the latter, the render thread reads the former.
+bool IsInUse(const PageRecord* record)
+{
+    if (record->page == selectedPage.load(std::memory_order_relaxed))
+        return true;
+    for (int magazine = 1; magazine <= 8; magazine++)
+        if (record->page == currentPage[magazine] && record->subPage == currentSubPage[magazine])
+            return true;
+    return false;
+}
+
+void FreeRecord(PageRecord* record)
+{
+    free(record->extraRows);
+    FreeEnhancement(record->enhancement);
+    free(record->packedRows);
+    free(record);
+}
+
+void DropRecord(PageRecord* record)
+{
+    Unlink(record);
+    IndexEntry(record->page, record->subPage) = nullptr;
+    writeOrder.records--;
+    writeOrder.packedBytes -= record->packedLength;
+    FreeRecord(record);
+}
+
+// Called with the mutex held, after a record was added or grew.
+void KeepWithinBudget()
+{
+    PageRecord* candidate = writeOrder.oldest;
+    while (UsedBytes() > kPageStoreBudgetBytes && candidate != nullptr) {
+        PageRecord* next = candidate->newer;
+        if (!IsInUse(candidate)) {
+            if (!writeOrder.budgetReported) {
+                LogPrintf("TezoApp: page cache full, dropping the oldest pages\n");
+                writeOrder.budgetReported = true;
+            }
+            DropRecord(candidate);
+        }
+        candidate = next;
+    }
+}
+
+bool HasMagazinePage(int magazine)
+{
+    return magazine >= 1 && magazine <= 8 && IsValidAddress(currentPage[magazine], currentSubPage[magazine]);
+}
+
+}  // namespace
+
+PageRecord* FindPage(int page, int subPage)
+{
+    return IsValidAddress(page, subPage) ? IndexEntry(page, subPage) : nullptr;
+}
+
+bool HasPage(int page, int subPage)
+{
+    return FindPage(page, subPage) != nullptr;
+}
+
+bool IsDecimalPage(int number)
+{
+    return (number & 0x0F) <= 9 && (number & 0xF0) <= 0x90;
+}
+
+void AllocPage(int magazine)
+{
+    if (!HasMagazinePage(magazine) || HasPage(currentPage[magazine], currentSubPage[magazine]))
+        return;
+    PageRecord* record = static_cast<PageRecord*>(malloc(sizeof(PageRecord)));
+    if (!record)
+        return;
+    record->packedRows = nullptr;
+    record->packedLength = 0;
+    record->page = uint16_t(currentPage[magazine]);
+    record->subPage = uint8_t(currentSubPage[magazine]);
+    StoreLock lock;
+    InitialiseRecord(record);
+    IndexEntry(currentPage[magazine], currentSubPage[magazine]) = record;
+    LinkNewest(record);
+    writeOrder.records++;
+    KeepWithinBudget();
+}
+
+void ErasePage(int page, int subPage)
+{
+    if (!IsValidAddress(page, subPage))
+        return;
+    StoreLock lock;
+    PageRecord* record = IndexEntry(page, subPage);
+    if (record)
+        memset(record->changeMap, 0, sizeof record->changeMap);
+}
+
+void StorePage(int page, int subPage, const PageRows rows)
+{
+    StoreLock lock;
+    PageRecord* record = FindPage(page, subPage);
+    if (!record) {
+        LogPrintf("TezoApp: Trying to compress a not allocated page!!\n");
+        return;
+    }
+    uint8_t packed[kPageRowsBytes];
+    const int count = PackRows(rows, record->changeMap, packed);
+    free(record->packedRows);
+    writeOrder.packedBytes -= record->packedLength;
+    record->packedRows = static_cast<uint8_t*>(malloc(count));
+    if (record->packedRows) {
+        memcpy(record->packedRows, packed, count);
+        record->packedLength = uint16_t(count);
+    } else {
+        memset(record->changeMap, 0, sizeof record->changeMap);
+        record->packedLength = 0;
+    }
+    writeOrder.packedBytes += record->packedLength;
+    Unlink(record);
+    LinkNewest(record);
+    KeepWithinBudget();
+}
+
+void LoadPage(int page, int subPage, PageRows rows)
+{
+    StoreLock lock;
+    memset(rows, ' ', kPageRowsBytes);
+    const PageRecord* record = FindPage(page, subPage);
+    if (!record) {
+        LogPrintf("TezoApp: trying to decompress a not allocated page!!\n");
+        return;
+    }
+    if (!record->packedRows)
+        return;
+    UnpackRows(record, rows);
+}
+
+void ClearPageStore()
+{
+    StoreLock lock;
+    teletextPid = -1;
+    lastHeaderPage = -1;
+    memset(pageStore.latestSubPage, kNoSubPage, sizeof pageStore.latestSubPage);
+    memset(pageStore.names, 0, sizeof pageStore.names);
+    memset(pageStore.links, 0, sizeof pageStore.links);
+    memset(pageStore.headerClock, ' ', sizeof pageStore.headerClock);
+    for (int magazine = 0; magazine <= 8; magazine++)
+        currentPage[magazine] = currentSubPage[magazine] = -1;
+    // Every record is in the write order: only the index entries in use are touched, so the
+    // untouched part of the large index never becomes resident memory.
+    while (writeOrder.oldest != nullptr)
+        DropRecord(writeOrder.oldest);
+    for (EnhancementData*& slot : pageStore.magazineEnhancement) {
+        FreeEnhancement(slot);
+        slot = nullptr;
+    }
+    writeOrder = WriteOrder();
+    LogPrintf("TezoApp: cache cleared\n");
+}
+
+PageStoreUsage GetPageStoreUsage()
+{
+    StoreLock lock;
+    return {writeOrder.records, UsedBytes()};
+}
+
+const PageRecord* OldestRecord()
+{
+    return writeOrder.oldest;
+}
+
+}  // namespace reference_model
