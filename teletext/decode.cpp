@@ -35,6 +35,15 @@ constexpr std::array<uint8_t, 16> MakeReverseHigh()
     return table;
 }
 
+constexpr std::array<uint8_t, 256> MakeReverse()
+{
+    const std::array<uint8_t, 16> low = MakeReverseLow(), high = MakeReverseHigh();
+    std::array<uint8_t, 256> table{};
+    for (unsigned i = 0; i < 256; i++)
+        table[i] = uint8_t(low[i >> 4] | high[i & 0x0F]);
+    return table;
+}
+
 constexpr std::array<uint8_t, 256> MakeOddParity()
 {
     std::array<uint8_t, 256> table{};
@@ -149,9 +158,10 @@ constexpr std::array<uint8_t, 64> MakeError2418()
 // are decoded in one lookup instead of two.
 constexpr std::array<uint8_t, 256> MakeComposed(const std::array<uint8_t, 256>& decoder)
 {
+    const std::array<uint8_t, 256> reverse = MakeReverse();
     std::array<uint8_t, 256> table{};
     for (unsigned byte = 0; byte < 256; byte++)
-        table[byte] = decoder[ReverseNibble(byte >> 4) | uint8_t(ReverseNibble(byte & 0x0F) << 4)];
+        table[byte] = decoder[reverse[byte]];
     return table;
 }
 
@@ -161,6 +171,7 @@ namespace teletext_tables {
 // Defined after the header's extern declarations, so these keep external linkage.
 constexpr std::array<uint8_t, 16> kReverseLow = MakeReverseLow();
 constexpr std::array<uint8_t, 16> kReverseHigh = MakeReverseHigh();
+constexpr std::array<uint8_t, 256> kReverse = MakeReverse();
 constexpr std::array<uint8_t, 256> kOddParity = MakeOddParity();
 constexpr std::array<uint8_t, 256> kHamming84 = MakeHamming84();
 constexpr std::array<uint8_t, 256> kOddParityReversed = MakeComposed(MakeOddParity());

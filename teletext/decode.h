@@ -7,6 +7,7 @@
 namespace teletext_tables {
 extern const std::array<uint8_t, 16> kReverseLow;
 extern const std::array<uint8_t, 16> kReverseHigh;
+extern const std::array<uint8_t, 256> kReverse;  // both halves in one lookup
 extern const std::array<uint8_t, 256> kOddParity;
 extern const std::array<uint8_t, 256> kHamming84;
 extern const std::array<uint8_t, 256> kOddParityReversed;
@@ -21,7 +22,7 @@ extern const std::array<uint8_t, 64> kError2418;
 // the bits in the order they are transmitted, least significant first.
 inline uint8_t ReverseBitOrder(uint8_t byte)
 {
-    return teletext_tables::kReverseLow[byte >> 4] | teletext_tables::kReverseHigh[byte & 0x0F];
+    return teletext_tables::kReverse[byte];
 }
 
 // A displayable character: its low 7 bits, or a space when the parity check fails.

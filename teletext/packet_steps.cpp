@@ -22,31 +22,44 @@ uint8_t* MagazineRow(MagazineBuffers* buffers, int magazine, int row)
     return buffers->rows[magazine] + (row - 1) * kRowBytes;
 }
 
+// Rows the record already holds packed would be packed into the same bytes again.
+void StoreRows(int magazine, MagazineBuffers* buffers)
+{
+    if (buffers->inStore[magazine])
+        StoreUnchangedPage(currentPage[magazine], currentSubPage[magazine]);
+    else
+        buffers->inStore[magazine] = StorePage(currentPage[magazine], currentSubPage[magazine], buffers->rows[magazine]);
+}
+
 void StoreSelectedPage(int magazine, MagazineBuffers* buffers)
 {
     if (currentPage[magazine] != selectedPage.load(std::memory_order_relaxed) || currentSubPage[magazine] == -1)
         return;
-    StorePage(currentPage[magazine], currentSubPage[magazine], buffers->rows[magazine]);
+    StoreRows(magazine, buffers);
     displayedSubPage.store(currentSubPage[magazine], std::memory_order_relaxed);
 }
 
-void CopyStripped(uint8_t* to, const uint8_t* from, int count)
+void CopyStripped(uint8_t* to, const uint8_t* raw, int count)
 {
     for (int i = 0; i < count; i++)
-        to[i] = StripOddParity(from[i]);
+        to[i] = StripOddParityReversed(raw[i]);
 }
 
 // EN 300 706 9.3.1: the header's subcode S1-S4 and control bits C4-C14 are Hamming 8/4
 // coded; a header decoded into a valid page address starts (or resumes) that page.
-// Returns true when the selected-page step follows.
-bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
+// `raw` is still in the PES data's bit order. Returns true when the selected-page step follows.
+bool HandleHeader(const uint8_t* raw, int magazine, MagazineBuffers* buffers)
 {
-    // A page whose rows did not change since it was loaded is in the store as it stands.
-    if (currentPage[magazine] != -1 && currentSubPage[magazine] != -1 && buffers->changed[magazine])
-        StorePage(currentPage[magazine], currentSubPage[magazine], buffers->rows[magazine]);
+    const int previousPage = currentPage[magazine];
+    const int previousSubPage = currentSubPage[magazine];
+    // A page whose rows did not arrive since it was loaded is in the store as it stands.
+    if (previousPage != -1 && previousSubPage != -1 && buffers->rowsArrived[magazine])
+        StoreRows(magazine, buffers);
+    const bool heldInStore = previousPage != -1 && previousSubPage != -1 && buffers->inStore[magazine];
+    buffers->inStore[magazine] = false;
 
-    const uint8_t units = DecodeHamming84(p[2]);
-    const uint8_t tens = DecodeHamming84(p[3]);
+    const uint8_t units = DecodeHamming84Reversed(raw[2]);
+    const uint8_t tens = DecodeHamming84Reversed(raw[3]);
     if (units == 0xFF || tens == 0xFF) {
         currentPage[magazine] = -1;
         lastHeaderPage = -1;
@@ -61,10 +74,10 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
         return false;
     }
 
-    const uint8_t s4 = DecodeHamming84(p[7]);
-    const uint8_t s3 = DecodeHamming84(p[6]);
-    const uint8_t s2 = DecodeHamming84(p[5]);
-    const uint8_t s1 = DecodeHamming84(p[4]);
+    const uint8_t s4 = DecodeHamming84Reversed(raw[7]);
+    const uint8_t s3 = DecodeHamming84Reversed(raw[6]);
+    const uint8_t s2 = DecodeHamming84Reversed(raw[5]);
+    const uint8_t s1 = DecodeHamming84Reversed(raw[4]);
     if (s4 == 0xFF || s3 == 0xFF || s2 == 0xFF || s1 == 0xFF) {
         LogPrintf("TezoApp: <Biterror in SubPage>\n");
         currentSubPage[magazine] = -1;
@@ -78,30 +91,34 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
     PageRecord* record = FindPage(page, subPage);
     if (!record)
         return false;
-    LoadPage(page, subPage, buffers->rows[magazine]);
-    buffers->changed[magazine] = false;
+    // The magazine's buffer starts from what the store holds for the page, unless it holds
+    // that very page already: the one it sent last, as stored.
+    const bool bufferHoldsPage = heldInStore && page == previousPage && subPage == previousSubPage;
+    buffers->inStore[magazine] = bufferHoldsPage || LoadPage(page, subPage, buffers->rows[magazine]);
+    buffers->rowsArrived[magazine] = false;
     if ((page & 0xFF) == 0xFE)
         record->flags = (record->flags & ~kFlagFunctionMask) | uint32_t(kFunctionMagazineOrganisation) << kFlagFunctionShift;
     if (s2 & 8) {  // C4, erase page
         ErasePage(page, subPage);
         memset(buffers->rows[magazine], ' ', kPageRowsBytes);
+        buffers->inStore[magazine] = false;
     }
     if (s4 & 0x0C)  // C5 newsflash, C6 subtitle
         record->flags |= kFlagBoxed;
     else
         record->flags &= ~kFlagBoxed;
 
-    const uint8_t countryFlags = DecodeHamming84(p[9]);  // C11-C14 in bits 0-3
+    const uint8_t countryFlags = DecodeHamming84Reversed(raw[9]);  // C11-C14 in bits 0-3
     if (countryFlags == 0xFF) {
         LogPrintf("TezoApp: <Biterror in CountryFlags>\n");
     } else {
         const uint32_t national = (countryFlags >> 1 & 1) << 2 | (countryFlags >> 2 & 1) << 1 | (countryFlags >> 3 & 1);
         record->flags = (record->flags & ~(7u << kFlagNationalShift)) | kFlagNationalKnown | national << kFlagNationalShift;
     }
-    CopyStripped(record->headerText, p + 10, 24);
+    CopyStripped(record->headerText, raw + 10, 24);
     if (!IsDecimalPage(lastHeaderPage))
         return false;
-    CopyStripped(pageStore.headerClock, p + 34, 8);
+    CopyStripped(pageStore.headerClock, raw + 34, 8);
     return true;
 }
 
@@ -120,36 +137,50 @@ void DecodeRow(const uint8_t* data, uint8_t* to, int page)
     }
 }
 
-// Rows 24 and 25 live in the record itself; rows 1-23 in the magazine's buffer.
+// Rows 24 and 25 live in the record itself; rows 1-23 in the magazine's buffer, where a row
+// sent again unchanged leaves the page as the store holds it.
 bool HandleRow(const uint8_t* data, int magazine, int row, MagazineBuffers* buffers)
 {
-    uint8_t* to;
     if (row <= 23) {
-        to = MagazineRow(buffers, magazine, row);
-        buffers->changed[magazine] = true;
-    } else {
-        PageRecord* record = FindPage(currentPage[magazine], currentSubPage[magazine]);
-        if (!record)
-            return true;
-        if (!record->extraRows) {
-            record->extraRows = static_cast<uint8_t(*)[kRowBytes]>(calloc(2, kRowBytes));
-            if (!record->extraRows)
-                return true;
+        uint8_t decoded[kRowBytes];
+        DecodeRow(data, decoded, currentPage[magazine]);
+        uint8_t* to = MagazineRow(buffers, magazine, row);
+        buffers->rowsArrived[magazine] = true;
+        if (memcmp(to, decoded, kRowBytes) != 0) {
+            memcpy(to, decoded, kRowBytes);
+            buffers->inStore[magazine] = false;
         }
-        to = record->extraRows[row - 24];
+        return true;
     }
-    DecodeRow(data, to, currentPage[magazine]);
+    PageRecord* record = FindPage(currentPage[magazine], currentSubPage[magazine]);
+    if (!record)
+        return true;
+    if (!record->extraRows) {
+        record->extraRows = static_cast<uint8_t(*)[kRowBytes]>(calloc(2, kRowBytes));
+        if (!record->extraRows)
+            return true;
+    }
+    DecodeRow(data, record->extraRows[row - 24], currentPage[magazine]);
     return true;
 }
 
-// Packets 26-31, from the bit-reversed packet.
-bool HandleOtherPacket(const uint8_t* p, int magazine, int packetNumber)
+void Reverse(const uint8_t* raw, uint8_t* p)
 {
+    for (int i = 0; i < kPacketBytes; i++)
+        p[i] = ReverseBitOrder(raw[i]);
+}
+
+// Packets 26-31; only 26-28 are decoded, from the bit-reversed packet.
+bool HandleOtherPacket(const uint8_t* raw, int magazine, int packetNumber)
+{
+    if (packetNumber < 26 || packetNumber > 28)
+        return true;  // X/29 other than /0, X/30, X/31
+    uint8_t p[kPacketBytes];
+    Reverse(raw, p);
     switch (packetNumber) {
     case 26: return HandlePacket26(p, magazine);
     case 27: return HandlePacket27(p, magazine);
-    case 28: return HandlePacket28(p, magazine);
-    default: return true;  // X/29 other than /0, X/30, X/31
+    default: return HandlePacket28(p, magazine);
     }
 }
 
@@ -179,19 +210,18 @@ void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers)
             StoreSelectedPage(magazine, buffers);
         return;
     }
-    uint8_t p[kPacketBytes];
-    for (int i = 0; i < kPacketBytes; i++)
-        p[i] = ReverseBitOrder(raw[i]);
     bool selectedStep;
     if (packetNumber == 0) {
-        selectedStep = HandleHeader(p, magazine, buffers);
-    } else if (packetNumber == 29 && DecodeHamming84(p[2]) == 0) {
+        selectedStep = HandleHeader(raw, magazine, buffers);
+    } else if (packetNumber == 29 && DecodeHamming84Reversed(raw[2]) == 0) {
+        uint8_t p[kPacketBytes];
+        Reverse(raw, p);
         DecodePageFormat(p, &pageStore.magazineEnhancement[magazine]);
         selectedStep = true;
     } else if (!pageKnown) {
         return;
     } else {
-        selectedStep = HandleOtherPacket(p, magazine, packetNumber);
+        selectedStep = HandleOtherPacket(raw, magazine, packetNumber);
     }
     if (selectedStep)
         StoreSelectedPage(magazine, buffers);

@@ -12,8 +12,12 @@ const size_t kSlotBytes = 46;
 // The page each magazine is sending, as far as it has arrived (index 1-8 used).
 struct MagazineBuffers {
     PageRows rows[9];
-    // Whether rows arrived since the page was loaded, so the store lacks them.
-    bool changed[9];
+    // Whether rows arrived since the page was loaded: the page is then stored at the next
+    // header, and the selected page after every packet.
+    bool rowsArrived[9];
+    // Whether the record holds exactly these rows packed, so that storing them would write
+    // the bytes it holds already.
+    bool inStore[9];
 };
 
 void HandleTeletextBlock(const uint8_t* block, MagazineBuffers* buffers);

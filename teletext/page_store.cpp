@@ -82,6 +82,12 @@ void UnpackRows(const PageRecord* record, PageRows rows)
             memset(cells, c, 8);
             continue;
         }
+        if (marks == 0xFF) {  // text: every cell differs from the one before
+            memcpy(cells, record->packedRows + k, 8);
+            k += 8;
+            c = cells[7];
+            continue;
+        }
         for (int bit = 0; bit < 8; bit++) {
             if (marks & (0x80 >> bit))
                 c = record->packedRows[k++];
@@ -165,6 +171,20 @@ void KeepWithinBudget()
     }
 }
 
+void MarkWritten(PageRecord* record)
+{
+    Unlink(record);
+    LinkNewest(record);
+    KeepWithinBudget();
+}
+
+// Packing always marks cell 0: a map without it was erased (or never written), and its
+// rows read as spaces whatever packedRows holds.
+bool IsPacked(const PageRecord* record)
+{
+    return record->packedRows != nullptr && (record->changeMap[0] & 0x80) != 0;
+}
+
 bool HasMagazinePage(int magazine)
 {
     return magazine >= 1 && magazine <= 8 && IsValidAddress(currentPage[magazine], currentSubPage[magazine]);
@@ -221,13 +241,13 @@ void ErasePage(int page, int subPage)
         memset(record->changeMap, 0, sizeof record->changeMap);
 }
 
-void StorePage(int page, int subPage, const PageRows rows)
+bool StorePage(int page, int subPage, const PageRows rows)
 {
     StoreLock lock;
     PageRecord* record = FindPage(page, subPage);
     if (!record) {
         LogPrintf("TezoApp: Trying to compress a not allocated page!!\n");
-        return;
+        return false;
     }
     uint8_t packed[kPageRowsBytes];
     const int count = PackRows(rows, record->changeMap, packed);
@@ -242,23 +262,33 @@ void StorePage(int page, int subPage, const PageRows rows)
         record->packedLength = 0;
     }
     writeOrder.packedBytes += record->packedLength;
-    Unlink(record);
-    LinkNewest(record);
-    KeepWithinBudget();
+    MarkWritten(record);
+    return record->packedRows != nullptr;
 }
 
-void LoadPage(int page, int subPage, PageRows rows)
+void StoreUnchangedPage(int page, int subPage)
 {
     StoreLock lock;
-    memset(rows, ' ', kPageRowsBytes);
+    PageRecord* record = FindPage(page, subPage);
+    if (record)
+        MarkWritten(record);
+}
+
+bool LoadPage(int page, int subPage, PageRows rows)
+{
+    StoreLock lock;
     const PageRecord* record = FindPage(page, subPage);
     if (!record) {
+        memset(rows, ' ', kPageRowsBytes);
         LogPrintf("TezoApp: trying to decompress a not allocated page!!\n");
-        return;
+        return false;
     }
-    if (!record->packedRows)
-        return;
+    if (!record->packedRows) {
+        memset(rows, ' ', kPageRowsBytes);
+        return false;
+    }
     UnpackRows(record, rows);
+    return IsPacked(record);
 }
 
 void FreeEnhancement(EnhancementData* enhancement)

@@ -92,8 +92,14 @@ bool IsDecimalPage(int number);
 // The record of the magazine's current page and subpage, created when missing.
 void AllocPage(int magazine);
 void ErasePage(int page, int subPage);
-void StorePage(int page, int subPage, const PageRows rows);
-void LoadPage(int page, int subPage, PageRows rows);
+// True when the record now holds the rows packed (false: no record, or no memory).
+bool StorePage(int page, int subPage, const PageRows rows);
+// A store of rows equal to those the record holds packed: the bytes stay as they are, only
+// the record becomes the one written last.
+void StoreUnchangedPage(int page, int subPage);
+// True when the record holds exactly the rows loaded, packed, so that storing them
+// unchanged would write what it holds already (false after an erase or before a store).
+bool LoadPage(int page, int subPage, PageRows rows);
 void ClearPageStore();
 void DumpRows(const PageRows rows);
 void FreeEnhancement(EnhancementData* enhancement);
