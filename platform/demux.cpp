@@ -12,10 +12,27 @@
 
 namespace {
 
+// The backend of every descriptor DemuxOpen returned, chosen there once: a read then costs
+// its one system call and no other to find out where it goes.
+const int kTrackedDescriptors = 1024;
+bool socketDescriptor[kTrackedDescriptors];
+
 bool IsSocket(int fd)
 {
-    struct stat info;
-    return fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+    return fd >= 0 && fd < kTrackedDescriptors && socketDescriptor[fd];
+}
+
+int Track(int fd, bool isSocket)
+{
+    if (fd < 0)
+        return fd;
+    if (fd >= kTrackedDescriptors) {
+        close(fd);
+        errno = EMFILE;
+        return -1;
+    }
+    socketDescriptor[fd] = isSocket;
+    return fd;
 }
 
 } // namespace
@@ -31,8 +48,8 @@ int DemuxOpen()
     const std::string path = RootedPath(TEZO_DEMUX_PATH);
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
-        return SocketDemuxConnect(path.c_str());
-    return open(path.c_str(), O_RDWR | O_CLOEXEC);
+        return Track(SocketDemuxConnect(path.c_str()), true);
+    return Track(open(path.c_str(), O_RDWR | O_CLOEXEC), false);
 }
 
 int DemuxSetBufferSize(int fd, unsigned long size)
@@ -67,5 +84,7 @@ ssize_t DemuxRead(int fd, void* buffer, size_t size)
 
 int DemuxClose(int fd)
 {
+    if (fd >= 0 && fd < kTrackedDescriptors)
+        socketDescriptor[fd] = false;
     return close(fd);
 }

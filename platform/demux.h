@@ -22,7 +22,8 @@ struct SectionFilterParams {
     uint32_t flags;
 };
 
-// Opens the demux device read-write: a descriptor, or -1 with errno set.
+// Opens the demux device read-write: a descriptor, or -1 with errno set. The backend is
+// chosen here, once; the calls below take only descriptors it returned, until DemuxClose.
 int DemuxOpen();
 // Requests: 0 on success, -1 with errno set on failure.
 int DemuxSetBufferSize(int fd, unsigned long size);
