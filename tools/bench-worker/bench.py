@@ -10,7 +10,10 @@ for N seconds of stream (default 180) measures:
     probe (the children it waited for), target < 1% of one core for the worker;
   - peak resident memory (VmHWM), target < 8 MB;
   - latency from the packet that completes a subtitle page to its pixels in the OSD, measured
-    by tezo-latency-probe beside the worker (see its header), target < 100 ms.
+    by tezo-latency-probe beside the worker (see its header), target < 100 ms;
+  - then, for --strace-seconds more (default 60, 0 to leave out), the system calls of each
+    worker thread per minute by kind (reads, polls, sleeps, others), one `strace -c` attached
+    to each thread; target for the teletext reading thread: one read per block, nothing else.
 Not a test: it prints numbers. Ends what it started by PID.
 """
 import argparse
@@ -88,11 +91,71 @@ def thread_names(pid, tids):
     return names
 
 
+SYSCALL_KINDS = {
+    "reads": {"read", "readv", "pread64", "recv", "recvfrom", "recvmsg"},
+    "polls": {"poll", "ppoll", "select", "pselect6", "epoll_wait", "epoll_pwait"},
+    "sleeps": {"nanosleep", "clock_nanosleep"},
+}
+
+
+def strace_counts(path):
+    """System call name -> calls, from the summary table of `strace -c`."""
+    counts = {}
+    for line in read(path).splitlines():
+        fields = line.split()
+        if len(fields) >= 5 and fields[-1] != "total" and fields[0].replace(".", "", 1).isdigit():
+            counts[fields[-1]] = int(fields[3])
+    return counts
+
+
+def by_kind(counts):
+    kinds = {kind: 0 for kind in list(SYSCALL_KINDS) + ["others"]}
+    for name, calls in counts.items():
+        kind = next((k for k, names in SYSCALL_KINDS.items() if name in names), "others")
+        kinds[kind] += calls
+    return kinds
+
+
+def print_system_calls(pid, work, seconds):
+    """Attaches one strace -c to each thread of the worker for `seconds`, prints calls per minute."""
+    if not shutil.which("strace"):
+        print("system calls: strace is not installed (apt-get install strace)")
+        return
+    tids = sorted(int(t) for t in os.listdir(f"/proc/{pid}/task"))
+    names = thread_names(pid, tids)
+    tracers = []
+    for tid in tids:
+        out = f"{work}/strace-{tid}.txt"
+        tracers.append((tid, out, subprocess.Popen(["strace", "-c", "-p", str(tid), "-o", out],
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
+    start = time.monotonic()
+    time.sleep(seconds)
+    for _, _, tracer in tracers:
+        tracer.send_signal(signal.SIGINT)
+    for _, _, tracer in tracers:
+        tracer.wait()
+    per_minute = 60.0 / (time.monotonic() - start)
+    total = {}
+    print(f"system calls per minute of stream ({seconds} s under strace -c):")
+    for tid, out, _ in tracers:
+        counts = strace_counts(out)
+        for name, calls in counts.items():
+            total[name] = total.get(name, 0) + calls
+        kinds = by_kind(counts)
+        detail = ", ".join(f"{kind} {calls * per_minute:.0f}" for kind, calls in kinds.items())
+        top = ", ".join(f"{name} {calls * per_minute:.0f}"
+                        for name, calls in sorted(counts.items(), key=lambda item: -item[1])[:4])
+        print(f"  {names[tid]:<20} {detail}  ({top or 'none'})")
+    kinds = by_kind(total)
+    print("worker: " + ", ".join(f"{kind} {calls * per_minute:.0f}" for kind, calls in kinds.items()))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--seconds", type=int, default=180)
     parser.add_argument("--sample", default=SAMPLE)
+    parser.add_argument("--strace-seconds", type=int, default=60)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     box = f"{build}/box/tezo-box"
@@ -169,6 +232,8 @@ def main():
                   f"{'OK' if worst < 100 else 'OVER'}; {superseded[0] if superseded else ''}")
         else:
             print("latency: no subtitle measured")
+        if args.strace_seconds > 0:
+            print_system_calls(worker.pid, work, args.strace_seconds)
     finally:
         for process in reversed(started):
             process.send_signal(signal.SIGUSR1 if process is not started[0] else signal.SIGTERM)
