@@ -33,12 +33,14 @@ test: test-normal test-asan
 demo: build
 	tools/demo.sh $(BUILD)
 
-# Figures, not pass or fail: the packet steps, the line drawing, and the worker on the virtual
-# receiver for WORKER_SECONDS of stream.
+# Figures, not pass or fail: the packet steps, the acquisition against libzvbi in a Release
+# build, the line drawing, and the worker on the virtual receiver for WORKER_SECONDS of stream.
 WORKER_SECONDS ?= 180
+RELEASE_BUILD  ?= build-release
 
 bench: build
 	$(BUILD)/tools/bench-teletext/teletext_packet_benchmark
+	tools/bench-teletext/bench.sh $(RELEASE_BUILD)
 	$(BUILD)/display/benchmarks/display_benchmark
 	tools/bench-worker/bench.py $(BUILD) --seconds $(WORKER_SECONDS)
 
@@ -63,7 +65,7 @@ package: deps
 	tools/package/make-package.sh $(TARGET_BUILD) $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CROSS_BUILD) $(TARGET_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CROSS_BUILD) $(TARGET_BUILD) $(FUZZ_BUILD)
 
 # Fuzzing (fuzz/): `make fuzz` builds every libFuzzer target with clang and runs each for
 # FUZZ_SECONDS; `make test` replays their corpora once.
