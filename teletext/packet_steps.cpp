@@ -92,8 +92,9 @@ bool HandleHeader(const uint8_t* raw, int magazine, MagazineBuffers* buffers)
     if (!record)
         return false;
     // The magazine's buffer starts from what the store holds for the page, unless it holds
-    // that very page already: the one it sent last, as stored.
-    const bool bufferHoldsPage = heldInStore && page == previousPage && subPage == previousSubPage;
+    // that very page already: the one it sent last, as stored (and not dropped since).
+    const bool bufferHoldsPage =
+        heldInStore && page == previousPage && subPage == previousSubPage && HoldsPackedRows(record);
     buffers->inStore[magazine] = bufferHoldsPage || LoadPage(page, subPage, buffers->rows[magazine]);
     buffers->rowsArrived[magazine] = false;
     if ((page & 0xFF) == 0xFE)

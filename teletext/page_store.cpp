@@ -178,13 +178,6 @@ void MarkWritten(PageRecord* record)
     KeepWithinBudget();
 }
 
-// Packing always marks cell 0: a map without it was erased (or never written), and its
-// rows read as spaces whatever packedRows holds.
-bool IsPacked(const PageRecord* record)
-{
-    return record->packedRows != nullptr && (record->changeMap[0] & 0x80) != 0;
-}
-
 bool HasMagazinePage(int magazine)
 {
     return magazine >= 1 && magazine <= 8 && IsValidAddress(currentPage[magazine], currentSubPage[magazine]);
@@ -205,6 +198,12 @@ bool HasPage(int page, int subPage)
 int LatestSubPage(int page)
 {
     return page >= 0 && page < kPageNumbers ? pageStore.latestSubPage[page] : kNoSubPage;
+}
+
+bool HoldsPackedRows(const PageRecord* record)
+{
+    // Packing always marks cell 0: a map without it is new or erased.
+    return record->packedRows != nullptr && (record->changeMap[0] & 0x80) != 0;
 }
 
 bool IsDecimalPage(int number)
@@ -270,8 +269,11 @@ void StoreUnchangedPage(int page, int subPage)
 {
     StoreLock lock;
     PageRecord* record = FindPage(page, subPage);
-    if (record)
-        MarkWritten(record);
+    if (!record) {
+        LogPrintf("TezoApp: Trying to compress a not allocated page!!\n");
+        return;
+    }
+    MarkWritten(record);
 }
 
 bool LoadPage(int page, int subPage, PageRows rows)
@@ -288,7 +290,7 @@ bool LoadPage(int page, int subPage, PageRows rows)
         return false;
     }
     UnpackRows(record, rows);
-    return IsPacked(record);
+    return HoldsPackedRows(record);
 }
 
 void FreeEnhancement(EnhancementData* enhancement)

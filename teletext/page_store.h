@@ -88,6 +88,8 @@ bool HasPage(int page, int subPage);
 // Subpage of the newest valid header of the page, kNoSubPage when none arrived.
 int LatestSubPage(int page);
 bool IsDecimalPage(int number);
+// Whether the record holds rows as StorePage packed them: not new, not erased.
+bool HoldsPackedRows(const PageRecord* record);
 
 // The record of the magazine's current page and subpage, created when missing.
 void AllocPage(int magazine);
@@ -95,7 +97,7 @@ void ErasePage(int page, int subPage);
 // True when the record now holds the rows packed (false: no record, or no memory).
 bool StorePage(int page, int subPage, const PageRows rows);
 // A store of rows equal to those the record holds packed: the bytes stay as they are, only
-// the record becomes the one written last.
+// the record becomes the one written last. A missing record is logged as by StorePage.
 void StoreUnchangedPage(int page, int subPage);
 // True when the record holds exactly the rows loaded, packed, so that storing them
 // unchanged would write what it holds already (false after an erase or before a store).

@@ -151,7 +151,7 @@ TEST_P(DifferentialTest, StoresAgreeAfterEveryBlock)
     const std::vector<std::vector<uint8_t>> once = blocks;
     blocks.insert(blocks.end(), once.begin(), once.end());
 
-    ClearPageStore();
+    ResetReception();
     ref::ClearPageStore();
     selectedPage = ref::selectedPage = c.selected;
     displayedSubPage = ref::displayedSubPage = 0;
@@ -177,7 +177,7 @@ TEST_P(DifferentialTest, StoresAgreeAfterEveryBlock)
     if (c.bitErrorOneIn) {
         EXPECT_TRUE(errorsLogged) << "the errors reach the decoders";
     }
-    ClearPageStore();
+    ResetReception();
     ref::ClearPageStore();
 }
 

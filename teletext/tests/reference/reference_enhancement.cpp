@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "daemon/log.h"
+#include "platform/log.h"
 #include "teletext/acquisition.h"
 #include "teletext/decode.h"
 #include "teletext/enhancement.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "daemon/log.h"
+#include "platform/log.h"
 #include "teletext/decode.h"
 #include "teletext/enhancement.h"
 #include "teletext/packet_steps.h"
