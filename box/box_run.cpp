@@ -3,6 +3,7 @@
 #include "box/box_run.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -25,6 +26,12 @@ int ReadServices(const std::vector<std::string>& files, std::vector<MultiplexInf
     for (size_t m = 0; m < files.size(); m++) {
         MultiplexInfo mux;
         std::string error;
+        // A device or a pipe never ends (or never starts again): only recordings are played.
+        struct stat info;
+        if (stat(files[m].c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            BoxLog("mux %zu: %s is not a regular file", m, files[m].c_str());
+            return -1;
+        }
         if (ReadMultiplex(files[m], &mux, &error) != 0) {
             BoxLog("mux %zu: %s", m, error.c_str());
             return -1;
@@ -57,7 +64,20 @@ int OpenOsd(const std::string& root, OsdSurface* osd)
 
 int RunBox(const RunOptions& options)
 {
-    // Only the main thread takes the ending signals, in sigwait below.
+    // One spelling of the root, so that the commands of the plug-in compare it safely.
+    char* canonical = realpath(options.root.c_str(), nullptr);
+    if (canonical == nullptr) {
+        BoxLog("cannot use the root %s: %s (run tezo-box init first)", options.root.c_str(), strerror(errno));
+        return 1;
+    }
+    const std::string root = canonical;
+    free(canonical);
+    // Reading the tables of a long recording may take a while: until then the ending signals
+    // keep their default action and end the box at once.
+    std::vector<MultiplexInfo> multiplexes;
+    if (ReadServices(options.files, &multiplexes) != 0)
+        return 1;
+    // From here only the main thread takes the ending signals, in sigwait below.
     sigset_t ending;
     sigemptyset(&ending);
     sigaddset(&ending, SIGTERM);
@@ -65,16 +85,13 @@ int RunBox(const RunOptions& options)
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    std::vector<MultiplexInfo> multiplexes;
-    if (ReadServices(options.files, &multiplexes) != 0)
-        return 1;
     OsdSurface osd;
-    if (OpenOsd(options.root, &osd) != 0)
+    if (OpenOsd(root, &osd) != 0)
         return 1;
     PluginHost plugins;
-    plugins.Start(options.root, &osd);
+    plugins.Start(root, &osd);
     DemuxServer demux;
-    const std::string socketPath = options.root + TEZO_DEMUX_PATH;
+    const std::string socketPath = root + TEZO_DEMUX_PATH;
     if (demux.Start(socketPath) != 0) {
         BoxLog("cannot serve the demux on %s: %s", socketPath.c_str(), strerror(errno));
         return 1;

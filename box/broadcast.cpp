@@ -59,24 +59,27 @@ void Broadcast::Play(int mux, std::string path)
             if (const size_t skipped = reader.TakeSkippedBytes())
                 BoxLog("mux %d: %zu bytes without sync at the end of the file", mux, skipped);
             if (packetsThisPass == 0) {
-                BoxLog("mux %d: no packets in %s, stopped", mux, path.c_str());
+                BoxLog("mux %d: no usable packets in %s, stopped", mux, path.c_str());
                 return;
             }
             reader.Rewind();
             onRestart_(mux);
+            if (timeline.StartOver())
+                BoxLog("mux %d: the %s of PID %d never advances, paced by bit rate from now on", mux,
+                       ClockSourceName(clock.source), clock.pid);
             packetsThisPass = 0;
             damagedThisPass = 0;
             continue;
         }
         if (const size_t skipped = reader.TakeSkippedBytes())
             BoxLog("mux %d: lost sync, %zu bytes skipped", mux, skipped);
-        packetsThisPass++;
         TsPacketInfo info;
         if (!ParseTsPacket(packet, &info)) {
             if (damagedThisPass++ == 0)
                 BoxLog("mux %d: damaged packet header dropped (more this pass are not logged)", mux);
             continue;
         }
+        packetsThisPass++;
         if (!SleepUntil(start + std::chrono::microseconds(timeline.Due(info))))
             return;
         onPacket_(mux, packet);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "box/png_rgb.h"
@@ -33,6 +34,8 @@ OsdSurface::~OsdSurface()
 {
     if (mapping_ != nullptr)
         munmap(mapping_, mappedLength_);
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 int OsdSurface::Open(const std::string& path, std::string* error)
@@ -42,22 +45,34 @@ int OsdSurface::Open(const std::string& path, std::string* error)
         *error = path + ": " + strerror(errno);
         return -1;
     }
-    if (ReadOsdHeader(fd, &header_) != 0 || header_.width != kOsdWidth || header_.height != kOsdHeight ||
-        header_.lineLength < header_.width || header_.pixelBytes < unsigned(header_.lineLength) * header_.height) {
+    // The header's sizes are checked in 64 bits against the file's length.
+    if (ReadOsdHeader(fd, &header_) != 0) {
         close(fd);
-        *error = path + ": not an OSD file";
+        *error = path + ": not an OSD file (bad header, or shorter than its header says)";
         return -1;
     }
     mappedLength_ = kOsdHeaderSize + header_.pixelBytes;
     void* mapping = mmap(nullptr, mappedLength_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
     if (mapping == MAP_FAILED) {
+        close(fd);
         *error = path + ": mmap: " + strerror(errno);
         return -1;
     }
+    fd_ = fd;
+    path_ = path;
     mapping_ = static_cast<uint8_t*>(mapping);
     pixels_ = mapping_ + kOsdHeaderSize;
     return 0;
+}
+
+bool OsdSurface::Intact(std::string* error) const
+{
+    struct stat status;
+    if (fstat(fd_, &status) == 0 && uint64_t(status.st_size) >= mappedLength_)
+        return true;
+    *error = path_ + ": the OSD file was cut short (" + std::to_string(uint64_t(status.st_size)) + " of " +
+             std::to_string(mappedLength_) + " bytes)";
+    return false;
 }
 
 void OsdSurface::FillRect(int x, int y, int width, int height, uint8_t colour)
@@ -68,9 +83,11 @@ void OsdSurface::FillRect(int x, int y, int width, int height, uint8_t colour)
         memset(pixels_ + size_t(row) * header_.lineLength + left, colour, size_t(right - left));
 }
 
-void OsdSurface::ShowMenu()
+int OsdSurface::ShowMenu(std::string* error)
 {
     auto guard = Lock();
+    if (!Intact(error))
+        return -1;
     FillRect(kMenuX, kMenuY, kMenuWidth, kMenuHeight, kMenuFrame);
     FillRect(kMenuX + 3, kMenuY + 3, kMenuWidth - 6, 34, kMenuTitle);
     FillRect(kMenuX + 3, kMenuY + 40, kMenuWidth - 6, kMenuHeight - 43, kMenuBody);
@@ -80,18 +97,24 @@ void OsdSurface::ShowMenu()
             FillRect(kMenuX + 12, top - 6, kMenuWidth - 24, 30, kMenuHighlight);
         FillRect(kMenuX + 24, top + 4, 120 + (entry * 53) % 160, 10, kMenuEntry);
     }
+    return 0;
 }
 
-void OsdSurface::HideMenu()
+int OsdSurface::HideMenu(std::string* error)
 {
     auto guard = Lock();
+    if (!Intact(error))
+        return -1;
     FillRect(kMenuX, kMenuY, kMenuWidth, kMenuHeight, 0);
+    return 0;
 }
 
-void OsdSurface::Compose(std::vector<uint8_t>* rgb)
+int OsdSurface::Compose(std::vector<uint8_t>* rgb, std::string* error)
 {
     rgb->resize(size_t(kOsdWidth) * kOsdHeight * 3);
     auto guard = Lock();
+    if (!Intact(error))
+        return -1;
     uint8_t* out = rgb->data();
     for (int y = 0; y < kOsdHeight; y++) {
         const uint8_t* row = pixels_ + size_t(y) * header_.lineLength;
@@ -104,6 +127,7 @@ void OsdSurface::Compose(std::vector<uint8_t>* rgb)
                 out[c] = uint8_t((entry[c] * (255 - seeThrough) + back[c] * seeThrough) / 255);
         }
     }
+    return 0;
 }
 
 int SnapshotPng(const std::string& osdPath, std::string* png, std::string* error)
@@ -112,7 +136,8 @@ int SnapshotPng(const std::string& osdPath, std::string* png, std::string* error
     if (surface.Open(osdPath, error) != 0)
         return -1;
     std::vector<uint8_t> rgb;
-    surface.Compose(&rgb);
+    if (surface.Compose(&rgb, error) != 0)
+        return -1;
     if (EncodeRgbPng(rgb.data(), kOsdWidth, kOsdHeight, png) != 0) {
         *error = "PNG encoding failed";
         return -1;

@@ -22,21 +22,27 @@ public:
 
     // Held while drawing into or reading pixels().
     std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(lock_); }
+    // Whether the file still holds every mapped byte; someone may have cut it short since, and
+    // touching a page past its end faults. Checked before every drawing and snapshot.
+    bool Intact(std::string* error) const;
     uint8_t* pixels() { return pixels_; }
     const OsdHeader& header() const { return header_; }
     // Fills a rectangle clipped to the screen; the caller holds Lock().
     void FillRect(int x, int y, int width, int height, uint8_t colour);
 
     // enigma's menu window, in skin colours other than the subtitle defaults; it covers
-    // screen column 180, where the worker looks for foreign pixels.
-    void ShowMenu();
-    void HideMenu();
+    // screen column 180, where the worker looks for foreign pixels. 0, or -1 with the reason.
+    int ShowMenu(std::string* error);
+    int HideMenu(std::string* error);
 
-    // The screen as RGB over a neutral test picture, with the colour map's transparency.
-    void Compose(std::vector<uint8_t>* rgb);
+    // The screen as RGB over a neutral test picture, with the colour map's transparency:
+    // 0, or -1 with the reason.
+    int Compose(std::vector<uint8_t>* rgb, std::string* error);
 
 private:
     std::mutex lock_;
+    int fd_ = -1;
+    std::string path_;
     OsdHeader header_{};
     uint8_t* mapping_ = nullptr;
     size_t mappedLength_ = 0;

@@ -108,9 +108,9 @@ PluginHost::~PluginHost()
 void PluginHost::Start(const std::string& root, OsdSurface* osd)
 {
     folder_ = root + TEZO_PLUGIN_FOLDER;
-    // The worker and its supervisor see the root as TEZO_ROOT; the stub killall compares
-    // exactly that string, so a root already given in the environment stays as it is.
-    setenv("TEZO_ROOT", root.c_str(), 0);
+    // Whatever the plug-in starts (killall, touch, rm, a worker) works on this receiver's root,
+    // never on one that the environment named before.
+    setenv("TEZO_ROOT", root.c_str(), 1);
     const char* path = getenv("PATH");
     const std::string commands = std::string(TEZO_PLUGIN_COMMANDS) + ":" + (path ? path : "/usr/bin:/bin");
     setenv("PATH", commands.c_str(), 1);
@@ -118,7 +118,11 @@ void PluginHost::Start(const std::string& root, OsdSurface* osd)
     gAttachScreen(osd->pixels(), osd->header().width, osd->header().height, osd->header().lineLength);
     eMainLoop::instance().setPaintWrapper([osd](const std::function<void()>& paint) {
         auto lock = osd->Lock();
-        paint();
+        std::string error;
+        if (osd->Intact(&error))
+            paint();
+        else
+            BoxLog("plug-in drawing skipped: %s", error.c_str());
     });
     gui_ = std::thread([] { eMainLoop::instance().run(); });
 }

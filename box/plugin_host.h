@@ -21,8 +21,9 @@ public:
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
-    // Gives plug-ins the root (TEZO_ROOT) and the root's commands (killall, touch and rm
-    // first on PATH), and starts the GUI thread on the OSD. Call before other threads start.
+    // Gives plug-ins the root (TEZO_ROOT, a canonical path) and the root's commands (killall,
+    // touch and rm first on PATH), and starts the GUI thread on the OSD. Call before other
+    // threads start.
     void Start(const std::string& root, OsdSurface* osd);
     void Stop();
     // /box/key, /box/plugins, /box/plugin and /box/remote.js.

@@ -56,7 +56,8 @@ int64_t StreamTimeline::Due(const TsPacketInfo& packet)
     switch (choice_.source) {
     case ClockSource::kBitRate:
         bytes_ += kTsPacketSize;
-        return int64_t(bytes_ * 8 * 1000000 / bitRate_);
+        now_ = bitRateStart_ + int64_t(bytes_ * 8 * 1000000 / bitRate_);
+        return now_;
     case ClockSource::kPcr:
         if (packet.pid == choice_.pid && packet.hasPcr)
             Advance(int64_t(packet.pcr / 27));
@@ -68,6 +69,17 @@ int64_t StreamTimeline::Due(const TsPacketInfo& packet)
         break;
     }
     return now_;
+}
+
+bool StreamTimeline::StartOver()
+{
+    const bool stood = choice_.source != ClockSource::kBitRate && now_ == passStart_;
+    if (stood) {
+        choice_ = {ClockSource::kBitRate, -1};
+        bitRateStart_ = now_;
+    }
+    passStart_ = now_;
+    return stood;
 }
 
 void StreamTimeline::Advance(int64_t timestampUs)

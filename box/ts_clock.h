@@ -22,13 +22,20 @@ public:
     StreamTimeline(ClockChoice choice, uint64_t bitRate);
     // Microseconds after the start of playing at which this packet is due.
     int64_t Due(const TsPacketInfo& packet);
+    // The file starts over. A clock that stood still for a whole pass cannot pace the file
+    // (one timestamp, or stamps that never advance): the bit rate takes over, and true is
+    // returned the one time that happens.
+    bool StartOver();
+    ClockSource source() const { return choice_.source; }
 
 private:
     void Advance(int64_t timestampUs);
 
     ClockChoice choice_;
     uint64_t bitRate_;
-    uint64_t bytes_ = 0;
+    uint64_t bytes_ = 0;       // since bit-rate pacing began at bitRateStart_
+    int64_t bitRateStart_ = 0;
+    int64_t passStart_ = 0;
     int64_t now_ = 0;
     int64_t last_ = -1;
     int64_t step_ = 40000;  // the last regular gap, used to bridge a jump

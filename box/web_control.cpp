@@ -1,11 +1,10 @@
 // Control routes: each one a small state change with a reason on refusal.
 #include "box/web_control.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
+#include "box/box_log.h"
 #include "box/png_rgb.h"
 
 namespace {
@@ -76,17 +75,23 @@ void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd)
             Refuse(response, 400, "menu needs action=show or action=hide");
             return;
         }
-        if (show)
-            osd->ShowMenu();
-        else
-            osd->HideMenu();
+        std::string error;
+        if ((show ? osd->ShowMenu(&error) : osd->HideMenu(&error)) != 0) {
+            BoxLog("%s", error.c_str());
+            Refuse(response, 503, error);
+            return;
+        }
         receiver->SetMenuShown(show == 1);
         Done(response, *receiver);
     });
     server->Get("/box/osd.png", [osd](const httplib::Request&, httplib::Response& response) {
         std::vector<uint8_t> rgb;
-        osd->Compose(&rgb);
-        std::string png;
+        std::string png, error;
+        if (osd->Compose(&rgb, &error) != 0) {
+            BoxLog("%s", error.c_str());
+            Refuse(response, 503, error);
+            return;
+        }
         if (EncodeRgbPng(rgb.data(), kOsdWidth, kOsdHeight, &png) != 0) {
             Refuse(response, 500, "PNG encoding failed");
             return;
@@ -100,14 +105,13 @@ void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd)
 
 bool ParseZapParameters(const std::string& sid, const std::string& mux, int* serviceId, int* muxIndex)
 {
-    char* sidEnd = nullptr;
-    char* muxEnd = nullptr;
-    errno = 0;
-    const long service = strtol(sid.c_str(), &sidEnd, 0);
-    const long index = strtol(mux.c_str(), &muxEnd, 10);
+    long service, index;
     // A mux index past int must not wrap round to a real one.
-    if (sid.empty() || *sidEnd != '\0' || service < 0 || service > 0xFFFF || mux.empty() || *muxEnd != '\0' ||
-        errno == ERANGE || index < -1 || index > INT_MAX)
+    if (!ParseWholeNumber(sid, true, &service) || service > 0xFFFF)
+        return false;
+    if (mux == "-1")
+        index = -1;
+    else if (!ParseWholeNumber(mux, false, &index) || index > INT_MAX)
         return false;
     *serviceId = int(service);
     *muxIndex = int(index);

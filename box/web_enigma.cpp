@@ -2,21 +2,6 @@
 #include "box/web_enigma.h"
 
 #include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-// A whole decimal or 0x-prefixed hexadecimal number, nothing else.
-bool ParseNumber(const std::string& text, long* value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    *value = strtol(text.c_str(), &end, 0);
-    return *end == '\0';
-}
-
-} // namespace
 
 std::string PidListPage(const ViewerState& view)
 {
@@ -64,7 +49,7 @@ std::string StatusPage(const ViewerState& view)
 bool ParseAudioParameters(const std::string& language, const std::string& channel, int* pid, int* channelOut)
 {
     long pidValue, channelValue;
-    if (!ParseNumber(language, &pidValue) || pidValue < 0 || pidValue > 0x1FFF || !ParseNumber(channel, &channelValue) ||
+    if (!ParseWholeNumber(language, true, &pidValue) || pidValue < 0 || pidValue > 0x1FFF || !ParseWholeNumber(channel, false, &channelValue) ||
         channelValue < 0 || channelValue > 2)
         return false;
     *pid = int(pidValue);

@@ -1,6 +1,10 @@
 // cpp-httplib set up as the receiver's web server: loopback only, logged, never throwing.
 #include "box/web_server.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
 #include "box/box_log.h"
 
 namespace {
@@ -65,6 +69,18 @@ void WebServer::Serve()
 void WebServer::Stop()
 {
     server_.stop();
+}
+
+bool ParseWholeNumber(const std::string& text, bool hexAllowed, long* value)
+{
+    const bool hex = hexAllowed && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    if (!(hex ? isxdigit(uint8_t(*digits)) : isdigit(uint8_t(*digits))))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    *value = strtol(digits, &end, hex ? 16 : 10);
+    return errno == 0 && end == text.c_str() + text.size();
 }
 
 void Refuse(httplib::Response& response, int status, const std::string& reason)

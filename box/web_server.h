@@ -31,6 +31,9 @@ private:
     httplib::Server server_;
 };
 
+// A request parameter as a whole number: decimal digits, or also 0x and hexadecimal digits when
+// hex is allowed; no sign, no blanks and nothing after it, not even a NUL byte.
+bool ParseWholeNumber(const std::string& text, bool hexAllowed, long* value);
 // A 4xx/5xx answer with its reason as plain text.
 void Refuse(httplib::Response& response, int status, const std::string& reason);
 // True when the request carries these credentials; otherwise answers 401 with a challenge

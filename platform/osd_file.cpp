@@ -89,14 +89,16 @@ int ReadOsdHeader(int fd, OsdHeader* header)
     header->bitsPerPixel = int(GetBigEndian32(raw + 20));
     header->pixelBytes = GetBigEndian32(raw + 24);
     memcpy(header->colourMap, raw + kColourMapOffset, sizeof header->colourMap);
+    // In 64 bits: a huge line length must not wrap round to a product that looks right.
     if (header->width != kOsdWidth || header->height != kOsdHeight || header->lineLength < kOsdWidth ||
-        header->bitsPerPixel != 8 || header->pixelBytes != unsigned(header->lineLength) * kOsdHeight) {
+        header->lineLength > kOsdLargestLineLength || header->bitsPerPixel != 8 ||
+        uint64_t(header->pixelBytes) != uint64_t(uint32_t(header->lineLength)) * kOsdHeight) {
         errno = EINVAL;
         return -1;
     }
     // A short file would map without complaint and fault on the first pixel beyond its end.
     struct stat status;
-    if (fstat(fd, &status) != 0 || status.st_size < off_t(kOsdHeaderSize + header->pixelBytes)) {
+    if (fstat(fd, &status) != 0 || uint64_t(status.st_size) < kOsdHeaderSize + uint64_t(header->pixelBytes)) {
         errno = EINVAL;
         return -1;
     }
