@@ -24,6 +24,8 @@ const char kUsage[] =
     "usage: tezo-box init ROOT [--line-length N] [--program PATH] [--font FILE]\n"
     "       tezo-box run --root ROOT --port N --ts FILE [--ts FILE ...] [--login L --password P]\n"
     "                    [--bitrate BITS_PER_SECOND]\n"
+    "                    [--http-body-limit BYTES] [--http-request-seconds N] [--http-connections N]\n"
+    "                    [--demux-connections N] [--demux-queue-bytes BYTES] [--demux-total-bytes BYTES]\n"
     "       tezo-box snap ROOT out.png\n";
 
 int Usage(const char* problem)
@@ -86,6 +88,18 @@ int Run(int argc, char** argv)
             options.credentials.password = value;
         else if (option == "--bitrate" && ParseInt(value, 1000, 1000000000, &number))
             options.bitRate = uint64_t(number);
+        else if (option == "--http-body-limit" && ParseInt(value, 1, 1 << 30, &number))
+            options.web.bodyBytes = size_t(number);
+        else if (option == "--http-request-seconds" && ParseInt(value, 1, 3600, &number))
+            options.web.requestSeconds = int(number);
+        else if (option == "--http-connections" && ParseInt(value, 1, 1000, &number))
+            options.web.connections = int(number);
+        else if (option == "--demux-connections" && ParseInt(value, 1, 1000, &number))
+            options.demux.connections = size_t(number);
+        else if (option == "--demux-queue-bytes" && ParseInt(value, 4096, 1 << 30, &number))
+            options.demux.queueBytes = size_t(number);
+        else if (option == "--demux-total-bytes" && ParseInt(value, 4096, 1 << 30, &number))
+            options.demux.totalBytes = size_t(number);
         else
             return Usage(("bad option " + option + " " + value).c_str());
     }

@@ -39,6 +39,11 @@ int ReadServices(const std::vector<std::string>& files, std::vector<MultiplexInf
         for (const ServiceInfo& s : mux.services)
             BoxLog("mux %zu: service %d (0x%x), PMT PID %d, teletext PID %d", m, s.serviceId, s.serviceId,
                    s.pmtPid, s.teletextPid);
+        for (const DamagedTable& t : mux.damagedTables)
+            BoxLog("mux %zu: %d %s sections on PID %d failed their CRC", m, t.failures, t.tableId == 0 ? "PAT" : "PMT",
+                   t.pid);
+        if (mux.services.empty())
+            BoxLog("mux %zu: no service: no PMT of %s arrived whole", m, files[m].c_str());
         multiplexes->push_back(mux);
     }
     return 0;
@@ -90,7 +95,7 @@ int RunBox(const RunOptions& options)
         return 1;
     PluginHost plugins;
     plugins.Start(root, &osd);
-    DemuxServer demux;
+    DemuxServer demux(options.demux);
     const std::string socketPath = root + TEZO_DEMUX_PATH;
     if (demux.Start(socketPath) != 0) {
         BoxLog("cannot serve the demux on %s: %s", socketPath.c_str(), strerror(errno));
@@ -99,7 +104,7 @@ int RunBox(const RunOptions& options)
     Receiver receiver(multiplexes, [&demux](int mux) { demux.SetDeliveredMux(mux); });
     demux.SetDeliveredMux(receiver.View().mux);
 
-    WebServer web;
+    WebServer web(options.web);
     AddEnigmaRoutes(&web, &receiver, options.credentials);
     AddControlRoutes(&web, &receiver, &osd);
     plugins.AddRoutes(&web);

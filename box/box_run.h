@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "box/demux_server.h"
 #include "box/web_server.h"
 
 struct RunOptions {
@@ -13,6 +14,8 @@ struct RunOptions {
     // The worker's built-in defaults, so a root without a settings file works.
     Credentials credentials{"sunfleck", "vole"};
     uint64_t bitRate = 2000000;  // pacing of files with neither PCR nor PTS
+    WebLimits web;
+    DemuxLimits demux;
 };
 
 // Runs until SIGTERM or SIGINT: 0, or 1 when the receiver cannot start.

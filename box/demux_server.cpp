@@ -15,7 +15,15 @@
 namespace {
 
 const size_t kDefaultBufferSize = 8192;
-const size_t kLargestBufferSize = 4 << 20;
+// What one queued message costs beyond its bytes, so that tiny pieces are not free.
+const size_t kMessageCost = 64;
+// The kernel's share of a descriptor's unread messages stays small; the rest waits in the queue.
+const int kSocketSendBuffer = 32768;
+
+struct Message {
+    std::vector<uint8_t> bytes;
+    bool answer;  // an acknowledgement, not filtered data
+};
 
 } // namespace
 
@@ -23,13 +31,15 @@ struct DemuxServer::Connection {
     int fd = -1;
     int id = 0;
     std::unique_ptr<DemuxFilter> filter;
-    std::deque<std::vector<uint8_t>> queue;  // data messages and acknowledgements, in order
+    std::deque<Message> queue;  // data messages and acknowledgements, in order
     size_t queuedData = 0;
+    size_t answers = 0;
     size_t bufferSize = kDefaultBufferSize;
     bool droppingPes = false;  // the rest of a PES packet that did not fit
+    bool overTotal = false;    // logged once per overflow of the total
 };
 
-DemuxServer::DemuxServer() = default;
+DemuxServer::DemuxServer(const DemuxLimits& limits) : limits_(limits) {}
 
 DemuxServer::~DemuxServer()
 {
@@ -140,8 +150,46 @@ void DemuxServer::Enqueue(Connection* c, const uint8_t* data, size_t length, boo
                c->filter->pid());
         return;
     }
-    c->queue.emplace_back(data, data + length);
+    // Past the total, a descriptor beyond its fair share loses data; one that reads keeps getting it.
+    const size_t cost = length + kMessageCost;
+    const size_t share = limits_.totalBytes / std::max<size_t>(1, connections_.size());
+    if (totalQueued_ + cost > limits_.totalBytes && c->queuedData + cost > share) {
+        c->droppingPes = true;
+        if (!c->overTotal)
+            BoxLog("demux %d: unread data of all descriptors at %zu bytes, data of PID %d dropped", c->id,
+                   limits_.totalBytes, c->filter->pid());
+        c->overTotal = true;
+        return;
+    }
+    c->overTotal = false;
+    c->queue.push_back({std::vector<uint8_t>(data, data + length), false});
     c->queuedData += length;
+    totalQueued_ += cost;
+}
+
+bool DemuxServer::Answer(Connection* c, std::vector<uint8_t> answer)
+{
+    if (c->answers >= limits_.unreadAnswers) {
+        BoxLog("demux %d: %zu answers unread, the reader is dropped", c->id, c->answers);
+        Close(c->fd);
+        return false;
+    }
+    c->queue.push_back({std::move(answer), true});
+    c->answers++;
+    return true;
+}
+
+void DemuxServer::ClearData(Connection* c)
+{
+    for (auto it = c->queue.begin(); it != c->queue.end();) {
+        if (it->answer) {
+            ++it;
+            continue;
+        }
+        totalQueued_ -= std::min(totalQueued_, it->bytes.size() + kMessageCost);
+        it = c->queue.erase(it);
+    }
+    c->queuedData = 0;
 }
 
 void DemuxServer::Accept()
@@ -150,6 +198,12 @@ void DemuxServer::Accept()
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
+        if (connections_.size() >= limits_.connections) {
+            BoxLog("demux: %zu descriptors open, one more refused", connections_.size());
+            close(fd);
+            continue;
+        }
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
         std::unique_ptr<Connection> c(new Connection);
         c->fd = fd;
         c->id = nextId_++;
@@ -182,7 +236,7 @@ void DemuxServer::HandleRequest(Connection* c)
         DecodeDemuxRequest(message, &r);
         switch (r.op) {
         case kDemuxOpSetBufferSize:
-            if (r.value == 0 || r.value > kLargestBufferSize)
+            if (r.value == 0 || r.value > limits_.queueBytes)
                 result = -EINVAL;
             else
                 c->bufferSize = r.value;
@@ -206,22 +260,19 @@ void DemuxServer::HandleRequest(Connection* c)
             result = -EINVAL;
         }
     }
-    if (result == 0 && r.op != kDemuxOpSetBufferSize) {
-        // Whatever the old filter left unread is void now.
-        c->queue.clear();
-        c->queuedData = 0;
-    }
+    if (result == 0 && r.op != kDemuxOpSetBufferSize)
+        ClearData(c);  // whatever the old filter left unread is void now
     std::vector<uint8_t> ack(kDemuxAckSize);
     memcpy(ack.data(), kDemuxAckMagic, sizeof kDemuxAckMagic);
     PutBigEndian32(ack.data() + sizeof kDemuxAckMagic, uint32_t(result));
-    c->queue.push_back(std::move(ack));
+    Answer(c, std::move(ack));
 }
 
 void DemuxServer::Flush(Connection* c)
 {
     while (!c->queue.empty()) {
-        const std::vector<uint8_t>& message = c->queue.front();
-        const ssize_t sent = send(c->fd, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const Message& message = c->queue.front();
+        const ssize_t sent = send(c->fd, message.bytes.data(), message.bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EAGAIN || errno == EINTR)
                 return;
@@ -229,14 +280,21 @@ void DemuxServer::Flush(Connection* c)
             Close(c->fd);
             return;
         }
-        if (!(message.size() == kDemuxAckSize && IsDemuxAck(message.data(), message.size())))
-            c->queuedData -= std::min(c->queuedData, message.size());
+        if (message.answer) {
+            c->answers--;
+        } else {
+            c->queuedData -= std::min(c->queuedData, message.bytes.size());
+            totalQueued_ -= std::min(totalQueued_, message.bytes.size() + kMessageCost);
+        }
         c->queue.pop_front();
     }
 }
 
 void DemuxServer::Close(int fd)
 {
+    auto found = connections_.find(fd);
+    if (found != connections_.end())
+        ClearData(found->second.get());
     close(fd);
     connections_.erase(fd);
 }
@@ -248,7 +306,8 @@ void DemuxServer::ExpireFilters(Clock::time_point now)
         const int pid = c->filter->pid();
         if (c->filter->Expire(now)) {
             BoxLog("demux %d: section filter PID %d timed out", c->id, pid);
-            c->queue.emplace_back();  // an empty message: the read fails with ETIMEDOUT
+            c->queue.push_back({{}, false});  // an empty message: the read fails with ETIMEDOUT
+            totalQueued_ += kMessageCost;
         }
     }
 }

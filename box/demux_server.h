@@ -15,9 +15,18 @@
 
 #include "box/demux_filter.h"
 
+// What the demux server holds for readers that do not read. A descriptor's own data is bounded
+// by the buffer size it asked for, as the driver's is.
+struct DemuxLimits {
+    size_t connections = 64;         // open descriptors; one more is closed at once
+    size_t queueBytes = 4 << 20;     // the largest buffer a descriptor may ask for
+    size_t totalBytes = 32 << 20;    // unread data of all descriptors together
+    size_t unreadAnswers = 64;       // a reader with more unread answers is dropped
+};
+
 class DemuxServer {
 public:
-    DemuxServer();
+    explicit DemuxServer(const DemuxLimits& limits = DemuxLimits());
     ~DemuxServer();
     DemuxServer(const DemuxServer&) = delete;
     DemuxServer& operator=(const DemuxServer&) = delete;
@@ -40,11 +49,15 @@ private:
     void HandleRequest(Connection* c);
     void Flush(Connection* c);
     void Enqueue(Connection* c, const uint8_t* data, size_t length, bool first);
+    bool Answer(Connection* c, std::vector<uint8_t> answer);
+    void ClearData(Connection* c);
     void ExpireFilters(Clock::time_point now);
     int PollTimeoutMs(Clock::time_point now) const;
     void Close(int fd);
     void Wake();
 
+    const DemuxLimits limits_;
+    size_t totalQueued_ = 0;  // unread data of all descriptors, with the cost of each message
     std::string path_;
     int listener_ = -1;
     int wakeRead_ = -1;

@@ -137,7 +137,7 @@ void PluginHost::Stop()
 
 void PluginHost::AddRoutes(WebServer* server)
 {
-    server->GetOrPost("/box/key", [](const httplib::Request& request, httplib::Response& response) {
+    server->Post("/box/key", [](const httplib::Request& request, httplib::Response& response) {
         const std::string name = request.get_param_value("k");
         if (name == "text") {
             for (char c : request.get_param_value("t")) {
@@ -161,7 +161,7 @@ void PluginHost::AddRoutes(WebServer* server)
                     ",\"desc\":" + JsonText(p.description) + "}";
         response.set_content(json + "]\n", "application/json");
     });
-    server->GetOrPost("/box/plugin", [this](const httplib::Request& request, httplib::Response& response) {
+    server->Post("/box/plugin", [this](const httplib::Request& request, httplib::Response& response) {
         const std::string name = request.get_param_value("name");
         for (const ePluginInfo& plugin : eFindPlugins(folder_)) {
             if (plugin.name != name)

@@ -8,8 +8,11 @@
 #include <dvbpsi/pmt.h>
 
 #include <map>
+#include <memory>
 #include <set>
 
+#include "box/crc32.h"
+#include "box/section_assembler.h"
 #include "box/ts_file.h"
 
 namespace {
@@ -21,7 +24,30 @@ struct TableReader {
     std::map<int, ServiceInfo> found;      // service id -> service
     std::set<int> pmtSeen;                 // service ids whose PMT arrived
     bool patSeen = false;
+    // libdvbpsi drops sections with a bad CRC silently: a second reading counts them.
+    std::map<int, std::unique_ptr<SectionAssembler>> checkers;  // PID -> its sections
+    std::map<std::pair<int, int>, int> crcFailures;             // (PID, table id) -> count
 };
+
+// Counts the PAT (PID 0) and PMT sections of the PID whose CRC fails.
+void CheckCrc(TableReader* reader, const uint8_t* packet)
+{
+    TsPacketInfo info;
+    if (!ParseTsPacket(packet, &info))
+        return;
+    std::unique_ptr<SectionAssembler>& checker = reader->checkers[info.pid];
+    if (!checker) {
+        const int pid = info.pid;
+        checker.reset(new SectionAssembler(
+            [reader, pid](const uint8_t* section, size_t length) {
+                const bool table = (pid == 0 && section[0] == 0x00) || (pid != 0 && section[0] == 0x02);
+                if (table && length >= 12 && MpegCrc32(section, length) != 0)
+                    reader->crcFailures[{pid, section[0]}]++;
+            },
+            [](const char*) {}));
+    }
+    checker->Feed(info);
+}
 
 // EN 300 468 6.2: teletext (0x56), subtitling (0x59), AC-3 (0x6A), enhanced AC-3 (0x7A).
 StreamKind KindOf(int streamType, const dvbpsi_descriptor_t* descriptors)
@@ -154,12 +180,20 @@ int ReadMultiplex(const std::string& path, MultiplexInfo* multiplex, std::string
     uint8_t packet[kTsPacketSize];
     while (!AllPmtsSeen(reader) && file.Next(packet)) {
         const int pid = (packet[1] & 0x1F) << 8 | packet[2];
+        bool table = pid == 0;
         if (pid == 0)
             dvbpsi_packet_push(reader.pat, packet);
-        for (auto& entry : reader.pmtDecoders)
-            if (entry.first >> 16 == pid)
+        for (auto& entry : reader.pmtDecoders) {
+            if (entry.first >> 16 == pid) {
                 dvbpsi_packet_push(entry.second, packet);
+                table = true;
+            }
+        }
+        if (table)
+            CheckCrc(&reader, packet);
     }
+    for (const auto& entry : reader.crcFailures)
+        multiplex->damagedTables.push_back({entry.first.first, entry.first.second, entry.second});
     // Only services whose PMT is on air can be tuned.
     multiplex->services.clear();
     for (const auto& entry : reader.found)
@@ -167,7 +201,10 @@ int ReadMultiplex(const std::string& path, MultiplexInfo* multiplex, std::string
             multiplex->services.push_back(entry.second);
     Release(&reader);
     if (!reader.patSeen) {
+        const auto bad = reader.crcFailures.find({0, 0x00});
         *error = "no PAT in " + path;
+        if (bad != reader.crcFailures.end())
+            *error += " (" + std::to_string(bad->second) + " PAT sections failed their CRC)";
         return -1;
     }
     return 0;

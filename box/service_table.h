@@ -20,10 +20,19 @@ struct ServiceInfo {
     int teletextPid;  // -1 when the service has no teletext
 };
 
+// PAT or PMT sections of one PID and table that failed their CRC while the tables were read.
+struct DamagedTable {
+    int pid;
+    int tableId;
+    int failures;
+};
+
 struct MultiplexInfo {
     std::string path;
     int transportStreamId = -1;
     std::vector<ServiceInfo> services;
+    // A recording whose tables never arrive whole lists no service: this says why.
+    std::vector<DamagedTable> damagedTables;
 };
 
 // Reads the PAT and every PMT it lists from the file: 0, or -1 with the reason in *error.

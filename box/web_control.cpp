@@ -25,7 +25,7 @@ void AddSwitch(WebServer* server, Receiver* receiver, const char* path, const ch
                int (Receiver::*change)(bool, std::string*))
 {
     const std::string usage = std::string(path) + " needs action=" + on + " or action=" + off;
-    server->GetOrPost(path, [=](const httplib::Request& request, httplib::Response& response) {
+    server->Post(path, [=](const httplib::Request& request, httplib::Response& response) {
         const int wanted = Switch(request, on, off);
         if (wanted < 0) {
             Refuse(response, 400, usage);
@@ -42,7 +42,7 @@ void AddSwitch(WebServer* server, Receiver* receiver, const char* path, const ch
 
 void AddZap(WebServer* server, Receiver* receiver)
 {
-    server->GetOrPost("/box/zap", [receiver](const httplib::Request& request, httplib::Response& response) {
+    server->Post("/box/zap", [receiver](const httplib::Request& request, httplib::Response& response) {
         const std::string mux = request.has_param("mux") ? request.get_param_value("mux") : "-1";
         int serviceId, muxIndex;
         if (!ParseZapParameters(request.get_param_value("sid"), mux, &serviceId, &muxIndex)) {
@@ -60,7 +60,7 @@ void AddZap(WebServer* server, Receiver* receiver)
 
 void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd)
 {
-    server->GetOrPost("/box/format", [receiver](const httplib::Request& request, httplib::Response& response) {
+    server->Post("/box/format", [receiver](const httplib::Request& request, httplib::Response& response) {
         const std::string aspect = request.get_param_value("aspect");
         if (aspect != "4:3" && aspect != "16:9") {
             Refuse(response, 400, "format needs aspect=4:3 or aspect=16:9");
@@ -69,7 +69,7 @@ void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd)
         receiver->SetVideoFormat(aspect == "16:9" ? 16 : 4);
         Done(response, *receiver);
     });
-    server->GetOrPost("/box/menu", [receiver, osd](const httplib::Request& request, httplib::Response& response) {
+    server->Post("/box/menu", [receiver, osd](const httplib::Request& request, httplib::Response& response) {
         const int show = Switch(request, "show", "hide");
         if (show < 0) {
             Refuse(response, 400, "menu needs action=show or action=hide");
@@ -136,6 +136,16 @@ std::string StateJson(const Receiver& receiver)
         for (const ServiceInfo& s : receiver.multiplexes()[m].services) {
             snprintf(text, sizeof text, "%s{\"mux\":%zu,\"sid\":%d,\"tpid\":%d}", separator, m, s.serviceId,
                      s.teletextPid);
+            json += text;
+            separator = ",";
+        }
+    }
+    json += "],\"damagedTables\":[";
+    separator = "";
+    for (size_t m = 0; m < receiver.multiplexes().size(); m++) {
+        for (const DamagedTable& t : receiver.multiplexes()[m].damagedTables) {
+            snprintf(text, sizeof text, "%s{\"mux\":%zu,\"pid\":%d,\"table\":%d,\"crcFailures\":%d}", separator, m,
+                     t.pid, t.tableId, t.failures);
             json += text;
             separator = ",";
         }

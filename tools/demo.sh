@@ -121,7 +121,7 @@ say "Tezo daemon started; it launches the worker"
 say "live page while the demo runs: http://127.0.0.1:$port/box/"
 [ "$seconds" = 0 ] && say "running until Ctrl-C" || say "running for $seconds seconds"
 
-control() { wget -q -O /dev/null "http://127.0.0.1:$port/box/$1" || say "control $1 refused"; }
+control() { wget -q -O /dev/null --post-data= "http://127.0.0.1:$port/box/$1" || say "control $1 refused"; }
 
 # The schedule: every step_seconds the next action, round and round. The first service is
 # on already.

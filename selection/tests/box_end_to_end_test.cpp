@@ -2,6 +2,8 @@
 // process: its web interface through wget and its demultiplexer through the device socket.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <set>
 #include <sys/wait.h>
 
@@ -95,11 +97,26 @@ protected:
             StopProcess(box_);
     }
 
-    // A control request of the box; its state as JSON.
+    // A control request of the box (a POST, as the box takes changes); its state as JSON.
     std::string Control(const std::string& pathAndQuery)
     {
+        const std::string command =
+            "wget -q -O - --post-data= 'http://127.0.0.1:" + std::to_string(port_) + pathAndQuery + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string answer;
+        char buffer[512];
+        for (size_t n; pipe != nullptr && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            answer.append(buffer, n);
+        if (pipe != nullptr)
+            pclose(pipe);
+        return answer;
+    }
+
+    // The box's state as JSON.
+    std::string State()
+    {
         WebRequest request;
-        if (OpenWebRequest("http://127.0.0.1:" + std::to_string(port_) + pathAndQuery, &request) != 0)
+        if (OpenWebRequest("http://127.0.0.1:" + std::to_string(port_) + "/box/state", &request) != 0)
             return "";
         std::string answer;
         char buffer[512];
@@ -168,7 +185,7 @@ TEST_F(BoxEndToEndTest, AudioSwitchReachesTheBoxWithTheCredentials)
     testing::internal::CaptureStderr();
     EXPECT_EQ(app_.SetAudioFromFile(0xFA6, "fre"), 1);
     testing::internal::GetCapturedStderr();
-    const std::string state = Control("/box/state");
+    const std::string state = State();
     EXPECT_NE(state.find("\"audioPid\":421,"), std::string::npos) << state;
     EXPECT_NE(state.find("\"audioChannel\":2,"), std::string::npos) << state;
 }

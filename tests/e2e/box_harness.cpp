@@ -22,8 +22,9 @@
 
 namespace {
 
-// A plain HTTP/1.0 GET, so the fixture needs no HTTP library on a receiver build.
-int HttpGet(int port, const std::string& target)
+// A plain HTTP/1.0 POST (the box takes changes only so), so the fixture needs no HTTP library
+// on a receiver build.
+int HttpPost(int port, const std::string& target)
 {
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
@@ -35,7 +36,8 @@ int HttpGet(int port, const std::string& target)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(uint16_t(port));
-    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request = "POST " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     std::string answer;
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
@@ -132,7 +134,7 @@ pid_t BoxHarness::StartDaemon()
 
 int BoxHarness::Control(const std::string& target) const
 {
-    return HttpGet(port_, target);
+    return HttpPost(port_, target);
 }
 
 std::string BoxHarness::Log() const

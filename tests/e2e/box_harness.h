@@ -38,7 +38,7 @@ public:
     pid_t StartWorker();
     pid_t StartDaemon();
 
-    // A control or enigma route of the box: the HTTP status, -1 when nothing answered.
+    // A control route of the box, sent as POST: the HTTP status, -1 when nothing answered.
     int Control(const std::string& target) const;
 
     std::string Log() const;

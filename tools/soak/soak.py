@@ -62,15 +62,17 @@ class Box:
             [os.path.join(build, "box", "tezo-box"), "run", "--root", root, "--port", str(port)]
             + sum((["--ts", f] for f in files), []), stdout=self.log, stderr=subprocess.STDOUT)
 
-    def get(self, target):
+    def get(self, target, data=None):
         try:
-            with urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.port, target), timeout=5) as answer:
+            with urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.port, target), data=data,
+                                        timeout=5) as answer:
                 return answer.status, answer.read()
         except Exception:  # refused, timed out or an error status: the caller retries
             return -1, b""
 
     def zap(self, sid, mux):
-        return self.get("/box/zap?sid=%d&mux=%d" % (sid, mux))[0] == 200
+        # Changes go as POST; the box refuses them as GET.
+        return self.get("/box/zap?sid=%d&mux=%d" % (sid, mux), data=b"")[0] == 200
 
 
 # --- The on-screen display: subtitle lines compared by their text pixels ----------------
