@@ -195,7 +195,7 @@ TEST(BoxDemux, TheDemuxDeliversTheMultiplexOfTheTunedService)
     RunningBox box(root, {french, italian});
     ASSERT_TRUE(box.started()) << box.Log();
 
-    ASSERT_EQ(200, box.Get("/box/zap?sid=2&mux=1")->status);
+    ASSERT_EQ(200, box.Post("/box/zap?sid=2&mux=1")->status);
     const std::vector<uint8_t> pat = ReadSection(0, 0x00);
     ExpectWholeSection(pat, 0x00);
     EXPECT_EQ(20u, Programs(pat).size()) << "the Italian PAT lists 20 programs";

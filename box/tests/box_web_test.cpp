@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <regex>
+#include <unistd.h>
 
 #include "box/tests/running_box.h"
 #include "platform/osd_file.h"
@@ -93,7 +94,7 @@ TEST_F(BoxWeb, CredentialsAreEnforced)
 TEST_F(BoxWeb, ZapChangesServiceIdTeletextPidAndReference)
 {
     const std::string before = Status(*box_);
-    auto zap = box_->Get("/box/zap?sid=0x2&mux=1");
+    auto zap = box_->Post("/box/zap?sid=0x2&mux=1");
     ASSERT_EQ(200, zap->status) << zap->body;
     const std::string after = Status(*box_);
     EXPECT_TRUE(HasLine(after, "<tr><td>sid:</td><td>0002</td></tr>")) << after;
@@ -124,7 +125,7 @@ TEST_F(BoxWeb, RecordingPlaybackAndFormat)
         {"/box/format?aspect=4:3", {"<tr><td>vidformat:<td>4:3</td></tr>"}},
     };
     for (const Step& step : steps) {
-        auto answer = box_->Get(step.request);
+        auto answer = box_->Post(step.request);
         ASSERT_EQ(200, answer->status) << step.request << ": " << answer->body;
         const std::string status = Status(*box_);
         for (const char* row : step.rows)
@@ -135,25 +136,85 @@ TEST_F(BoxWeb, RecordingPlaybackAndFormat)
 TEST_F(BoxWeb, BadRequestsGetAReason)
 {
     struct {
+        bool post;
         const char* request;
         int status;
     } cases[] = {
-        {"/box/zap?sid=77", 404},          {"/box/zap?sid=abc", 400},       {"/box/zap", 400},
-        {"/box/zap?sid=2&mux=0", 404},     {"/box/record?action=stop", 409}, {"/box/record?action=later", 400},
-        {"/box/playback?action=stop", 409}, {"/box/format?aspect=21:9", 400}, {"/box/menu?action=blink", 400},
-        {"/box/nothing", 404},             {"/control/zapto", 400},
-        {"/box/zap?sid=2&mux=4294967297", 400},  // would wrap round to mux 1
-        {"/box/zap?sid=2&mux=", 400},
+        {true, "/box/zap?sid=77", 404},          {true, "/box/zap?sid=abc", 400},
+        {true, "/box/zap", 400},                 {true, "/box/zap?sid=2&mux=0", 404},
+        {true, "/box/record?action=stop", 409},  {true, "/box/record?action=later", 400},
+        {true, "/box/playback?action=stop", 409}, {true, "/box/format?aspect=21:9", 400},
+        {true, "/box/menu?action=blink", 400},   {false, "/box/nothing", 404},
+        {false, "/control/zapto", 400},
+        {true, "/box/zap?sid=2&mux=4294967297", 400},  // would wrap round to mux 1
+        {true, "/box/zap?sid=2&mux=", 400},
+        // Whole numbers only: nothing after the digits, no sign, no blank.
+        {true, "/box/zap?sid=4006%00junk", 400}, {true, "/box/zap?sid=4006&mux=0%00", 400},
+        {true, "/box/zap?sid=%2B4006", 400},     {true, "/box/zap?sid=%204006", 400},
+        {true, "/box/zap?sid=0x", 400},          {true, "/box/zap?sid=4006&mux=-0", 400},
+        // Changes are POST only.
+        {false, "/box/zap?sid=4006", 405},       {false, "/box/record?action=start", 405},
+        {false, "/box/menu?action=show", 405},   {false, "/box/key?k=ok", 405},
+        {false, "/box/plugin?name=x", 405},
     };
     for (const auto& c : cases) {
-        auto answer = box_->Get(c.request);
+        auto answer = c.post ? box_->Post(c.request) : box_->Get(c.request);
         ASSERT_TRUE(answer) << c.request;
         EXPECT_EQ(c.status, answer->status) << c.request;
         EXPECT_FALSE(answer->body.empty()) << c.request << " gives no reason";
     }
-    auto audio = box_->Get("/cgi-bin/setAudio?language=zz&channel=0", "sunfleck", "vole");
-    EXPECT_EQ(400, audio->status);
+    for (const char* query : {"language=zz&channel=0", "language=0x44%00x&channel=0", "language=0x44&channel=1%00"}) {
+        auto audio = box_->Get(std::string("/cgi-bin/setAudio?") + query, "sunfleck", "vole");
+        EXPECT_EQ(400, audio->status) << query;
+    }
     EXPECT_EQ(200, box_->Get("/box/state")->status) << "still serving";
+    EXPECT_NE(std::string::npos, box_->Get("/box/state")->body.find("\"recording\":false")) << "nothing changed";
+}
+
+// A web page in the user's browser reaches 127.0.0.1 with its own Origin, or through a name of
+// its own that resolves there (its Host): neither may change the receiver or read it.
+TEST_F(BoxWeb, OtherWebPagesCannotDriveTheBox)
+{
+    const std::string own = "127.0.0.1:" + std::to_string(box_->port());
+    const std::string named = "localhost:" + std::to_string(box_->port());
+    struct {
+        bool post;
+        const char* target;
+        std::string host, origin;
+        int status;
+    } cases[] = {
+        {true, "/box/zap?sid=4006", own, "http://evil.example", 403},
+        {true, "/box/zap?sid=4006", own, "null", 403},
+        {true, "/box/zap?sid=4006", own, "http://127.0.0.1:1", 403},
+        {true, "/box/zap?sid=4006", "evil.example", "", 403},
+        {true, "/box/zap?sid=4006", "evil.example:" + std::to_string(box_->port()), "", 403},
+        {true, "/box/plugin?name=Tezo%20Configurator", own, "http://evil.example", 403},
+        {true, "/box/key?k=blue", "evil.example", "", 403},
+        {true, "/box/record?action=start", own, "https://evil.example", 403},
+        {false, "/box/state", "evil.example", "", 403},
+        {false, "/box/osd.png", "evil.example", "", 403},
+        // The live page's own requests, and tools that send no Origin.
+        {true, "/box/zap?sid=4006", own, "http://" + own, 200},
+        {true, "/box/zap?sid=4006", named, "http://" + named, 200},
+        {true, "/box/zap?sid=4006", own, "", 200},
+        {false, "/box/state", own, "", 200},
+    };
+    for (const auto& c : cases) {
+        httplib::Client client("127.0.0.1", box_->port());
+        httplib::Headers headers = {{"Host", c.host}};
+        if (!c.origin.empty())
+            headers.emplace("Origin", c.origin);
+        auto answer = c.post ? client.Post(c.target, headers, "", "text/plain") : client.Get(c.target, headers);
+        ASSERT_TRUE(answer) << c.target;
+        EXPECT_EQ(c.status, answer->status) << c.target << " Host " << c.host << " Origin " << c.origin << ": " << answer->body;
+    }
+    EXPECT_NE(std::string::npos, box_->Get("/box/state")->body.find("\"recording\":false"));
+    // enigma's own pages keep their credentials and nothing more.
+    httplib::Client client("127.0.0.1", box_->port());
+    client.set_basic_auth("sunfleck", "vole");
+    EXPECT_EQ(200, client.Get("/cgi-bin/status", {{"Host", "127.0.0.1"}})->status);
+    client.set_basic_auth("sunfleck", "wrong");
+    EXPECT_EQ(401, client.Get("/cgi-bin/status")->status);
 }
 
 TEST_F(BoxWeb, MenuIsDrawnWhereTheWorkerLooksAndShowsInSnapshots)
@@ -166,7 +227,7 @@ TEST_F(BoxWeb, MenuIsDrawnWhereTheWorkerLooksAndShowsInSnapshots)
             colours.push_back(uint8_t(osd[kOsdHeaderSize + size_t(y) * kOsdWidth + 180]));
         return colours;
     };
-    ASSERT_EQ(200, box_->Get("/box/menu?action=show")->status);
+    ASSERT_EQ(200, box_->Post("/box/menu?action=show")->status);
     int foreign = 0;
     for (uint8_t c : ColumnColours()) {
         EXPECT_TRUE(c != 24 && c != 26 && c != 31) << "the menu uses a subtitle default colour " << int(c);
@@ -181,10 +242,51 @@ TEST_F(BoxWeb, MenuIsDrawnWhereTheWorkerLooksAndShowsInSnapshots)
     EXPECT_EQ(0, RunBoxCommand({"snap", root_.path(), snap}, root_.path() + "/snap.log"));
     EXPECT_EQ(png->body, ReadWholeFile(snap)) << "the snapshot tool draws the same picture";
 
-    ASSERT_EQ(200, box_->Get("/box/menu?action=hide")->status);
+    ASSERT_EQ(200, box_->Post("/box/menu?action=hide")->status);
     for (uint8_t c : ColumnColours())
         ASSERT_EQ(0, c);
     EXPECT_EQ(1, RunBoxCommand({"snap", root_.path() + "/missing", snap}, root_.path() + "/snap.log"));
+}
+
+// The OSD file is the user's: cut short while the box runs, or with a header whose sizes lie,
+// it is refused with a reason instead of faulting the box or the snapshot tool.
+TEST_F(BoxWeb, OsdFileCutShortOrWithLyingSizesIsRefused)
+{
+    const std::string osdPath = root_.path() + "/dev/fb/0";
+    const std::string snap = root_.path() + "/snap.png";
+    const off_t whole = off_t(kOsdHeaderSize) + off_t(kOsdWidth) * kOsdHeight;
+    ASSERT_EQ(0, truncate(osdPath.c_str(), off_t(kOsdHeaderSize) + 1000));
+    for (int i = 0; i < 2; i++) {
+        auto png = box_->Get("/box/osd.png");
+        ASSERT_TRUE(png);
+        EXPECT_EQ(503, png->status);
+        EXPECT_NE(std::string::npos, png->body.find("cut short")) << png->body;
+        EXPECT_EQ(503, box_->Post("/box/menu?action=show")->status);
+    }
+    EXPECT_EQ(1, RunBoxCommand({"snap", root_.path(), snap}, root_.path() + "/snap.log"));
+    EXPECT_NE(std::string::npos, ReadWholeFile(root_.path() + "/snap.log").find("not an OSD file"));
+    ASSERT_EQ(0, truncate(osdPath.c_str(), whole));
+    EXPECT_EQ(200, box_->Get("/box/osd.png")->status) << "whole again, the screen is served again";
+    EXPECT_EQ(200, box_->Post("/box/menu?action=show")->status);
+
+    // A line length whose product with the height wraps round to the right size in 32 bits.
+    TestRoot lying;
+    const std::string lyingOsd = lying.path() + "/dev/fb/0";
+    ASSERT_EQ(0, RunBoxCommand({"init", lying.path()}, lying.path() + "/init.log"));
+    std::string header = ReadWholeFile(lyingOsd);
+    const uint32_t lineLength = 67109584;
+    ASSERT_EQ(uint32_t(kOsdWidth * kOsdHeight), uint32_t(uint64_t(lineLength) * kOsdHeight));
+    for (int b = 0; b < 4; b++)
+        header[16 + b] = char(lineLength >> (24 - 8 * b));
+    FILE* out = fopen(lyingOsd.c_str(), "r+b");
+    ASSERT_NE(nullptr, out);
+    fwrite(header.data(), 1, 24, out);
+    fclose(out);
+    EXPECT_EQ(1, RunBoxCommand({"snap", lying.path(), snap}, lying.path() + "/snap.log"));
+    EXPECT_NE(std::string::npos, ReadWholeFile(lying.path() + "/snap.log").find("not an OSD file"));
+    EXPECT_EQ(1, RunBoxCommand({"run", "--root", lying.path(), "--port", std::to_string(FreeTcpPort()), "--ts", french_},
+                               lying.path() + "/run.log"));
+    EXPECT_NE(std::string::npos, ReadWholeFile(lying.path() + "/run.log").find("not an OSD file"));
 }
 
 } // namespace

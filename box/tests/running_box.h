@@ -12,9 +12,10 @@
 
 class RunningBox {
 public:
-    // Lays out the root and starts the box on the files, with extra run options.
+    // Lays out the root and starts the box on the files, with extra run options and
+    // environment entries.
     RunningBox(const TestRoot& root, const std::vector<std::string>& files,
-               const std::vector<std::string>& extraOptions = {});
+               const std::vector<std::string>& extraOptions = {}, const std::vector<std::string>& extraEnv = {});
     ~RunningBox();
 
     bool started() const { return started_; }
@@ -23,6 +24,12 @@ public:
     // GET with optional basic credentials: the answer, or status -1 when nothing answered.
     httplib::Result Get(const std::string& target, const std::string& login = "",
                         const std::string& password = "") const;
+    // POST, as the control routes take changes.
+    httplib::Result Post(const std::string& target) const;
+    // SIGTERM, as the user's Ctrl-C: true when the box ended within the deadline, with its
+    // exit code (or -1 when a signal ended it).
+    bool Stop(int timeoutMs, int* exitCode);
+    pid_t pid() const { return pid_; }
     std::string Url(const std::string& target) const;
 
 private:
