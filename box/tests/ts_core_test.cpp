@@ -293,6 +293,26 @@ TEST(StreamTimeline, PtsPacingBridgesReorderingJumpsAndWraps)
     EXPECT_EQ(240000, timeline.Due(PtsPacket(0x100, 3600))) << "other PIDs do not move the clock";
 }
 
+TEST(StreamTimeline, AClockThatStandsStillForAWholePassGivesWayToTheBitRate)
+{
+    StreamTimeline still({ClockSource::kPts, 0x42C}, 1504000);  // 1000 packets a second
+    for (int pass = 0; pass < 2; pass++)
+        EXPECT_EQ(0, still.Due(PtsPacket(0x42C, 900000))) << "one stamp, over and over";
+    EXPECT_TRUE(still.StartOver());
+    EXPECT_EQ(ClockSource::kBitRate, still.source());
+    EXPECT_EQ(1000, still.Due(PtsPacket(0x42C, 900000)));
+    EXPECT_EQ(2000, still.Due(PtsPacket(0x42C, 900000)));
+    EXPECT_FALSE(still.StartOver()) << "said once";
+
+    StreamTimeline moving({ClockSource::kPts, 0x42C}, 1504000);
+    moving.Due(PtsPacket(0x42C, 900000));
+    moving.Due(PtsPacket(0x42C, 903600));
+    EXPECT_FALSE(moving.StartOver());
+    EXPECT_EQ(ClockSource::kPts, moving.source());
+    EXPECT_EQ(80000, moving.Due(PtsPacket(0x42C, 907200)));
+    EXPECT_FALSE(moving.StartOver()) << "time passed in the second pass too";
+}
+
 TEST(StreamTimeline, BitRatePacing)
 {
     StreamTimeline timeline({ClockSource::kBitRate, -1}, 1504000);  // 1000 packets a second

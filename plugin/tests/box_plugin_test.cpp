@@ -37,14 +37,15 @@ TEST(BoxPlugin, FontSizeChangedByRemoteIsSavedAndOnlyThisRootsTezoIsSignalled)
     TEZO_REQUIRE_SAMPLE(sample, "test-012.ts");
     TestRoot other;  // another receiver on the same machine
     TestRoot root;
-    RunningBox box(root, {sample});
+    // The box's own environment names the other receiver: the plug-in must not follow it.
+    RunningBox box(root, {sample}, {}, {"TEZO_ROOT=" + other.path()});
     ASSERT_TRUE(box.started()) << box.Log();
 
     httplib::Result plugins = box.Get("/box/plugins");
     ASSERT_TRUE(plugins && plugins->status == 200);
     EXPECT_NE(plugins->body.find("\"Tezo Configurator\""), std::string::npos) << plugins->body;
 
-    const pid_t ours = StartFakeTezo(other, root.path());
+    const pid_t ours = StartFakeTezo(other, root.path() + "/");  // the same root, written otherwise
     const pid_t theirs = StartFakeTezo(other, other.path());
     root.WriteFile(TEZO_CONF_PATH, DefaultSettingsFile());
 
@@ -59,6 +60,7 @@ TEST(BoxPlugin, FontSizeChangedByRemoteIsSavedAndOnlyThisRootsTezoIsSignalled)
 
     EXPECT_TRUE(WaitForText(root.Path(TEZO_CONF_PATH), "\nFontSize 47\n", 15000))
         << ReadWholeFile(root.Path(TEZO_CONF_PATH));
+    EXPECT_EQ("", ReadWholeFile(other.Path(TEZO_CONF_PATH))) << "the other receiver's settings were written";
     int status = 0;
     EXPECT_TRUE(WaitForExit(ours, 15000, &status)) << "this root's Tezo was not signalled";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1);
