@@ -33,17 +33,23 @@ bool WaitReady(int sock, short events, Clock::time_point deadline)
     }
 }
 
-std::string Address(const sockaddr_storage& address)
+// The peer's (remote) or our own end of the connection.
+void Endpoint(int sock, bool remote, std::string& ip, int& port)
 {
-    char text[INET6_ADDRSTRLEN] = "";
-    if (address.ss_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
-    return text;
-}
-
-int Port(const sockaddr_storage& address)
-{
-    return address.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port) : 0;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (remote)
+        getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    else
+        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    char text[INET_ADDRSTRLEN] = "";
+    port = 0;
+    if (address.ss_family == AF_INET) {
+        const sockaddr_in& in = reinterpret_cast<const sockaddr_in&>(address);
+        inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+        port = ntohs(in.sin_port);
+    }
+    ip = text;
 }
 
 // The socket as httplib reads and writes it: the whole request within one deadline, the whole
@@ -83,23 +89,8 @@ public:
         return send(sock_, ptr, size, MSG_NOSIGNAL);
     }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        getpeername(sock_, reinterpret_cast<sockaddr*>(&address), &length);
-        ip = Address(address);
-        port = Port(address);
-    }
-
-    void get_local_ip_and_port(std::string& ip, int& port) const override
-    {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        getsockname(sock_, reinterpret_cast<sockaddr*>(&address), &length);
-        ip = Address(address);
-        port = Port(address);
-    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { Endpoint(sock_, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { Endpoint(sock_, false, ip, port); }
 
     socket_t socket() const override { return sock_; }
 
