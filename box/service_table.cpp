@@ -11,9 +11,9 @@
 #include <memory>
 #include <set>
 
-#include "box/crc32.h"
 #include "box/section_assembler.h"
 #include "box/ts_file.h"
+#include "tools/ttxgen/crc32.h"
 
 namespace {
 
