@@ -167,16 +167,15 @@ void DemuxServer::Enqueue(Connection* c, const uint8_t* data, size_t length, boo
     totalQueued_ += cost;
 }
 
-bool DemuxServer::Answer(Connection* c, std::vector<uint8_t> answer)
+void DemuxServer::Answer(Connection* c, std::vector<uint8_t> answer)
 {
     if (c->answers >= limits_.unreadAnswers) {
         BoxLog("demux %d: %zu answers unread, the reader is dropped", c->id, c->answers);
-        Close(c->fd);
-        return false;
+        Close(c->fd);  // c is gone
+        return;
     }
     c->queue.push_back({std::move(answer), true});
     c->answers++;
-    return true;
 }
 
 void DemuxServer::ClearData(Connection* c)

@@ -49,7 +49,8 @@ private:
     void HandleRequest(Connection* c);
     void Flush(Connection* c);
     void Enqueue(Connection* c, const uint8_t* data, size_t length, bool first);
-    bool Answer(Connection* c, std::vector<uint8_t> answer);
+    // Queues an acknowledgement, or drops a reader that leaves too many of them unread.
+    void Answer(Connection* c, std::vector<uint8_t> answer);
     void ClearData(Connection* c);
     void ExpireFilters(Clock::time_point now);
     int PollTimeoutMs(Clock::time_point now) const;
