@@ -123,18 +123,21 @@ bool HandleHeader(const uint8_t* raw, int magazine, MagazineBuffers* buffers)
     return true;
 }
 
-// `data` is still in the PES data's bit order.
+// `data` is still in the PES data's bit order. Every kind of page is one table lookup a byte,
+// four bytes a step: the loop's own instructions would otherwise cost as much again.
 void DecodeRow(const uint8_t* data, uint8_t* to, int page)
 {
-    if (IsDecimalPage(page)) {
-        for (int i = 0; i < kRowBytes; i++)
-            to[i] = StripOddParityReversed(data[i]);
-    } else if ((page & 0xFF) == 0xFE) {
-        for (int i = 0; i < kRowBytes; i++)
-            to[i] = DecodeHamming84Reversed(data[i]);
-    } else {
-        for (int i = 0; i < kRowBytes; i++)
-            to[i] = ReverseBitOrder(data[i]);
+    using namespace teletext_tables;
+    const uint8_t* table = kReverse.data();
+    if (IsDecimalPage(page))
+        table = kOddParityReversed.data();
+    else if ((page & 0xFF) == 0xFE)
+        table = kHamming84Reversed.data();
+    for (int i = 0; i < kRowBytes; i += 4) {
+        to[i] = table[data[i]];
+        to[i + 1] = table[data[i + 1]];
+        to[i + 2] = table[data[i + 2]];
+        to[i + 3] = table[data[i + 3]];
     }
 }
 

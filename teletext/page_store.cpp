@@ -206,11 +206,6 @@ bool HoldsPackedRows(const PageRecord* record)
     return record->packedRows != nullptr && (record->changeMap[0] & 0x80) != 0;
 }
 
-bool IsDecimalPage(int number)
-{
-    return (number & 0x0F) <= 9 && (number & 0xF0) <= 0x90;
-}
-
 void AllocPage(int magazine)
 {
     if (!HasMagazinePage(magazine) || HasPage(currentPage[magazine], currentSubPage[magazine]))
@@ -285,12 +280,12 @@ bool LoadPage(int page, int subPage, PageRows rows)
         LogPrintf("TezoApp: trying to decompress a not allocated page!!\n");
         return false;
     }
-    if (!record->packedRows) {
+    if (!HoldsPackedRows(record)) {  // new, or erased: blank
         memset(rows, ' ', kPageRowsBytes);
         return false;
     }
     UnpackRows(record, rows);
-    return HoldsPackedRows(record);
+    return true;
 }
 
 void FreeEnhancement(EnhancementData* enhancement)

@@ -87,7 +87,10 @@ PageRecord* FindPage(int page, int subPage);
 bool HasPage(int page, int subPage);
 // Subpage of the newest valid header of the page, kNoSubPage when none arrived.
 int LatestSubPage(int page);
-bool IsDecimalPage(int number);
+inline bool IsDecimalPage(int number)
+{
+    return (number & 0x0F) <= 9 && (number & 0xF0) <= 0x90;
+}
 // Whether the record holds rows as StorePage packed them: not new, not erased.
 bool HoldsPackedRows(const PageRecord* record);
 
