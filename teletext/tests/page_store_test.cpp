@@ -1,4 +1,4 @@
-// The page store: run-length packing, loading, erasing, clearing and the row dump.
+// The page store: run-length packing, loading, unchanged stores, erasing, clearing and the row dump.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,9 +52,9 @@ TEST_F(PageStoreTest, StoresRunsAndLoadsThemBack)
     for (const Case& c : cases) {
         PageRows in, out;
         Fill(in, c.pattern);
-        StorePage(0x150, 3, in);
+        EXPECT_TRUE(StorePage(0x150, 3, in)) << c.what;
         EXPECT_EQ(MarkedCells(0x150, 3), c.packedBytes) << c.what;
-        LoadPage(0x150, 3, out);
+        EXPECT_TRUE(LoadPage(0x150, 3, out)) << c.what << ": the rows loaded are the record's, packed";
         EXPECT_EQ(0, memcmp(in, out, kPageRowsBytes)) << c.what;
     }
 }
@@ -75,15 +75,34 @@ TEST_F(PageStoreTest, ErasedOrNeverStoredPagesLoadAsSpaces)
     const std::string spaces(kPageRowsBytes, ' ');
     memset(out, 'x', sizeof out);
     testing::internal::CaptureStderr();
-    LoadPage(0x150, 3, out);  // exists, never stored
+    EXPECT_FALSE(LoadPage(0x150, 3, out));  // exists, never stored
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), kPageRowsBytes), spaces);
 
     Fill(in, "Subtitle");
     StorePage(0x150, 3, in);
     ErasePage(0x150, 3);
-    LoadPage(0x150, 3, out);
+    EXPECT_FALSE(LoadPage(0x150, 3, out)) << "storing spaces would change an erased record";
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), kPageRowsBytes), spaces);
+}
+
+TEST_F(PageStoreTest, UnchangedStoreKeepsTheBytesAndMovesTheRecordToNewest)
+{
+    currentPage[2] = 0x250;
+    currentSubPage[2] = 0;
+    AllocPage(2);  // written after 0x150/3
+    PageRows rows;
+    Fill(rows, "Subtitle");
+    ASSERT_TRUE(StorePage(0x150, 3, rows));
+    ASSERT_TRUE(StorePage(0x250, 0, rows));
+    const PageRecord* record = FindPage(0x150, 3);
+    const uint8_t* packed = record->packedRows;
+    const PageStoreUsage before = GetPageStoreUsage();
+    StoreUnchangedPage(0x150, 3);
+    EXPECT_EQ(record->packedRows, packed);
+    EXPECT_EQ(record->newer, nullptr);
+    EXPECT_EQ(record->older, FindPage(0x250, 0));
+    EXPECT_EQ(GetPageStoreUsage().bytes, before.bytes);
 }
 
 TEST_F(PageStoreTest, MissingRecordsAreLoggedAndLeftAlone)
@@ -91,9 +110,11 @@ TEST_F(PageStoreTest, MissingRecordsAreLoggedAndLeftAlone)
     PageRows rows;
     Fill(rows, "abc");
     testing::internal::CaptureStderr();
-    StorePage(0x151, 0, rows);
-    LoadPage(0x151, 0, rows);
+    EXPECT_FALSE(StorePage(0x151, 0, rows));
+    StoreUnchangedPage(0x151, 0);
+    EXPECT_FALSE(LoadPage(0x151, 0, rows));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "TezoApp: Trying to compress a not allocated page!!\n"
               "TezoApp: Trying to compress a not allocated page!!\n"
               "TezoApp: trying to decompress a not allocated page!!\n");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(rows), kPageRowsBytes), std::string(kPageRowsBytes, ' '));
