@@ -64,7 +64,7 @@ void FollowChange(TezoApp* app, int teletextPid, int serviceId)
 
 void TezoApp::ShowStartBanner()
 {
-    DrawStartBanner(display, "Tezo - " TEZO_VERSION);
+    DrawStartBanner(display, U"Tezo - " TEZO_VERSION);
     sleep(2);
     for (int y = 20; y <= 50; y++)
         display->ClearRow(y);

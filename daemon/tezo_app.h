@@ -7,9 +7,11 @@
 
 class FrameBuffer;
 
-// One slot of the subtitle ring: a page copy and the time it may be shown.
+// One slot of the subtitle ring: a page copy, the characters it is shown in (display/charset.h)
+// and the time it may be shown.
 struct SubtitleEntry {
     char text[920];
+    int characterSet;
     struct timeval due;
 };
 
@@ -44,7 +46,7 @@ public:
     void ResetSubtitleRing();
     int CaptureSubtitlePage();
     int RenderStep();
-    void DrawSubtitleLine(const char* text, int rowIndex);
+    void DrawSubtitleLine(const char32_t* text, int rowIndex);
     bool IsForeignPixel(int y);
     void ClearSubtitleArea();
     bool IsDisabled();

@@ -178,15 +178,15 @@ int FrameBuffer::RenderChar(int ch, int x, int y, int limit, int colour)
     if (screen == nullptr)
         return 0;
     // Markers switch the slant and take the room of a space.
-    if ((ch & 0xFF) == '<') {
+    if (ch == '<') {
         italic = 1;
         ch = ' ';
     }
-    if ((ch & 0xFF) == '>') {
+    if (ch == '>') {
         italic = 0;
         ch = ' ';
     }
-    if ((ch & 0xFF) == '_') {
+    if (ch == '_') {
         italic = !italic;
         ch = ' ';
     }
@@ -224,7 +224,7 @@ int FrameBuffer::CharMetrics(int ch, int* height, int* depth)
     return *height;
 }
 
-void FrameBuffer::MeasureText(int size, const char* text, int* width, int* tallest, int* deepest)
+void FrameBuffer::MeasureText(int size, const char32_t* text, int* width, int* tallest, int* deepest)
 {
     *width = 0;
     *tallest = 0;
@@ -232,24 +232,24 @@ void FrameBuffer::MeasureText(int size, const char* text, int* width, int* talle
     if (screen == nullptr || text == nullptr || size < 1 || size > kMaxFontSize)
         return;
     SelectSize(size);
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; p++) {
-        *width += RenderChar(*p, kMeasureOnly, kMeasureOnly, kMeasureOnly, kMeasureOnly);
+    for (const char32_t* p = text; *p != 0; p++) {
+        *width += RenderChar(int(*p), kMeasureOnly, kMeasureOnly, kMeasureOnly, kMeasureOnly);
         int height;
         int depth;
-        CharMetrics(*p, &height, &depth);
+        CharMetrics(int(*p), &height, &depth);
         *tallest = std::max(*tallest, height);
         *deepest = std::max(*deepest, depth);
     }
 }
 
-void FrameBuffer::DrawText(const char* text, int x, int y, int width, int size, int colour)
+void FrameBuffer::DrawText(const char32_t* text, int x, int y, int width, int size, int colour)
 {
     if (screen == nullptr || text == nullptr || size < 1 || size > kMaxFontSize)
         return;
     SelectSize(size);
     const int limit = x + width;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; p++) {
-        const int advance = RenderChar(*p, x, y, limit, colour);
+    for (const char32_t* p = text; *p != 0; p++) {
+        const int advance = RenderChar(int(*p), x, y, limit, colour);
         if (advance == -1)
             break;
         x += advance;

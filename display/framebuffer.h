@@ -37,12 +37,12 @@ public:
     void ClearRow(int y);
     unsigned char ReadPixel(int x, int y);
 
-    // Text: bytes are Latin-1 code points; "<" and ">" switch the slant on and off, "_"
+    // Text: zero-terminated Unicode code points; "<" and ">" switch the slant on and off, "_"
     // toggles it. y is the baseline.
     int RenderChar(int ch, int x, int y, int limit, int colour);
     int CharMetrics(int ch, int* height, int* depth);
-    void MeasureText(int size, const char* text, int* width, int* tallest, int* deepest);
-    void DrawText(const char* text, int x, int y, int width, int size, int colour);
+    void MeasureText(int size, const char32_t* text, int* width, int* tallest, int* deepest);
+    void DrawText(const char32_t* text, int x, int y, int width, int size, int colour);
 
     // Font engine state.
     FT_Library library;

@@ -4,7 +4,7 @@
 namespace {
 
 // Thin outlines need only the four diagonal copies; from two pixels on the gaps show.
-void DrawOutline(FrameBuffer* display, const char* text, int x, int baseline, int avail, const LineLook& look)
+void DrawOutline(FrameBuffer* display, const char32_t* text, int x, int baseline, int avail, const LineLook& look)
 {
     const int s = look.outlineSize;
     const int positions[8][2] = {
@@ -18,7 +18,7 @@ void DrawOutline(FrameBuffer* display, const char* text, int x, int baseline, in
 
 } // namespace
 
-void DrawOutlinedLine(FrameBuffer* display, const char* text, int x, int baseline, int avail, int width,
+void DrawOutlinedLine(FrameBuffer* display, const char32_t* text, int x, int baseline, int avail, int width,
                       const LineLook& look)
 {
     if (look.box)
@@ -29,7 +29,7 @@ void DrawOutlinedLine(FrameBuffer* display, const char* text, int x, int baselin
     display->DrawText(text, x, baseline, avail, look.size, look.textColour);
 }
 
-void DrawStartBanner(FrameBuffer* display, const char* text)
+void DrawStartBanner(FrameBuffer* display, const char32_t* text)
 {
     const LineLook look = {20, false, 0, 0, 0, true, 1, 24, 31};
     int width = 0, tallest = 0, deepest = 0;

@@ -10,11 +10,13 @@
 #include "display/subtitle_text.h"
 #include "platform/log.h"
 #include "teletext/acquisition.h"
+#include "teletext/character_signal.h"
 #include "teletext/page_store.h"
 
 namespace {
 
-// Letters with the tallest ascents and deepest descents, in the subtitle language's characters.
+// Letters with the tallest ascents and deepest descents, in the subtitle language's characters
+// when the receiver has a table of its own for it.
 const char kMetricText[] = "[]|{}\\yYjJ";
 
 int NextSlot(int index)
@@ -22,7 +24,7 @@ int NextSlot(int index)
     return index == kSubtitleRingSize - 1 ? 0 : index + 1;
 }
 
-LineMetrics MeasureMetrics(FrameBuffer* display, int size, const char* text)
+LineMetrics MeasureMetrics(FrameBuffer* display, int size, const char32_t* text)
 {
     int width = 0;
     LineMetrics metrics = {0, 0};
@@ -54,9 +56,8 @@ TezoApp::TezoApp()
     renderRunning = false;
     ResetSubtitleRing();
 
-    char metricText[sizeof kMetricText];
-    memcpy(metricText, kMetricText, sizeof kMetricText);
-    ApplyNationalCharset(subtitleLanguage, metricText);
+    char32_t metricText[sizeof kMetricText];
+    DecodeTeletextText(OwnCharacterSet(subtitleLanguage), kMetricText, metricText);
     normalMetrics = MeasureMetrics(display, Settings.FontSize, metricText);
     wideMetrics = MeasureMetrics(display, Settings.WideFontSize, metricText);
 }
@@ -77,12 +78,15 @@ int TezoApp::CaptureSubtitlePage()
         return -1;
     PageRows rows;
     LoadPage(page, subPage, rows);
+    const CharacterSignal signal = PageCharacterSignal(page, subPage);
+    const int characterSet = ChooseCharacterSet(subtitleLanguage, signal.national, signal.designation);
     const int previous = writeIndex == 0 ? kSubtitleRingSize - 1 : writeIndex - 1;
-    if (memcmp(rows, ring[previous].text, sizeof rows) == 0)
+    if (memcmp(rows, ring[previous].text, sizeof rows) == 0 && characterSet == ring[previous].characterSet)
         return -1;
 
     SubtitleEntry& entry = ring[writeIndex];
     memcpy(entry.text, rows, sizeof rows);
+    entry.characterSet = characterSet;
     gettimeofday(&entry.due, nullptr);
     if (mode == 2)
         entry.due.tv_sec += Settings.RecDelay;
@@ -125,8 +129,9 @@ int TezoApp::RenderStep()
         }
         if (kind == kNoSubtitleRow)
             continue;
-        ApplyNationalCharset(subtitleLanguage, text);
-        DrawSubtitleLine(text, i);
+        char32_t line[kSubtitleTextBytes];
+        DecodeTeletextText(entry.characterSet, text, line);
+        DrawSubtitleLine(line, i);
     }
     return 1;
 }

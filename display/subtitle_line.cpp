@@ -6,6 +6,7 @@
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
 #include "display/outlined_text.h"
+#include "display/utf8.h"
 #include "platform/paths.h"
 
 namespace {
@@ -33,8 +34,8 @@ LineLayout LayoutFor(const TezoApp& app)
 }
 
 // Debugging aid for tests on a virtual receiver: with TEZO_TRACE_SUBTITLES naming a file, every
-// line drawn is appended to it as the font engine gets it (Latin-1). Unset, it costs one getenv.
-void TraceSubtitleLine(const char* text)
+// line drawn is appended to it as the font engine gets it, in UTF-8. Unset, it costs one getenv.
+void TraceSubtitleLine(const char32_t* text)
 {
     static FILE* const trace = [] {
         const char* path = getenv("TEZO_TRACE_SUBTITLES");
@@ -42,7 +43,7 @@ void TraceSubtitleLine(const char* text)
     }();
     if (trace == nullptr)
         return;
-    fprintf(trace, "%s\n", text);
+    fprintf(trace, "%s\n", Utf8FromCodePoints(text).c_str());
     fflush(trace);
 }
 
@@ -57,7 +58,7 @@ bool TezoApp::IsDisabled()
     return true;
 }
 
-void TezoApp::DrawSubtitleLine(const char* text, int rowIndex)
+void TezoApp::DrawSubtitleLine(const char32_t* text, int rowIndex)
 {
     if (IsDisabled())
         return;

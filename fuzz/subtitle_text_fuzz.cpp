@@ -1,6 +1,7 @@
 // The renderer's reading of subtitle rows: three bytes of language code, then 40-byte rows,
 // each through the row extraction and the national characters of that language.
 #include <cstring>
+#include <string>
 
 #include "display/charset.h"
 #include "display/subtitle_text.h"
@@ -21,8 +22,9 @@ int FuzzSubtitleText(const uint8_t* data, size_t size)
         if (kind != kSubtitleRow)
             continue;
         const size_t length = strlen(text);
-        ApplyNationalCharset(language, text);
-        FUZZ_CHECK(strlen(text) == length);
+        char32_t line[kSubtitleTextBytes];
+        DecodeTeletextText(ChooseCharacterSet(language, kNotSignalled, kNotSignalled), text, line);
+        FUZZ_CHECK(std::char_traits<char32_t>::length(line) == length);
     }
     return 0;
 }

@@ -168,7 +168,7 @@ while :; do
         drawn=0
         [ -f "$demo/subtitles.txt" ] && drawn=$(wc -l < "$demo/subtitles.txt")
         if [ "$drawn" -gt "$lines_shown" ]; then
-            tail -n "+$((lines_shown + 1))" "$demo/subtitles.txt" | iconv -f latin1 -t utf-8 | sed 's/^/    | /'
+            tail -n "+$((lines_shown + 1))" "$demo/subtitles.txt" | sed 's/^/    | /'
             lines_shown=$drawn
         fi
         say "picture $(basename "$picture")"

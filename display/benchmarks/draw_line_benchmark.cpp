@@ -14,8 +14,8 @@
 namespace {
 
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char kLine[] = "Il est parti sans rien dire a Pierre.";
-static_assert(sizeof kLine - 1 == 37, "a full teletext subtitle row");
+const char32_t kLine[] = U"Il est parti sans rien dire a Pierre.";
+static_assert(sizeof kLine / sizeof kLine[0] - 1 == 37, "a full teletext subtitle row");
 
 // A private receiver root with the font and an OSD file, removed at the end.
 class BenchRoot {

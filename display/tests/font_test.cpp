@@ -8,21 +8,21 @@
 
 namespace {
 
-int Width(FrameBuffer& fb, int size, const char* text)
+int Width(FrameBuffer& fb, int size, const char32_t* text)
 {
     int width, tallest, deepest;
     fb.MeasureText(size, text, &width, &tallest, &deepest);
     return width;
 }
 
-int Height(FrameBuffer& fb, int size, const char* text)
+int Height(FrameBuffer& fb, int size, const char32_t* text)
 {
     int width, tallest, deepest;
     fb.MeasureText(size, text, &width, &tallest, &deepest);
     return tallest;
 }
 
-std::vector<uint8_t> Drawn(OpenDisplay& display, const char* text, int x, int y, int width, int size)
+std::vector<uint8_t> Drawn(OpenDisplay& display, const char32_t* text, int x, int y, int width, int size)
 {
     display.Erase();
     display.fb.DrawText(text, x, y, width, size, 31);
@@ -49,12 +49,12 @@ TEST(FontSlant, SlantedGlyphRowsAreShiftedRight)
     for (const std::vector<int>* expected : {&kShifts10, &kShifts20}) {
         const int rows = static_cast<int>(expected->size());
         int size = 4;
-        while (size < 80 && Height(fb, size, "l") != rows)
+        while (size < 80 && Height(fb, size, U"l") != rows)
             size++;
-        ASSERT_EQ(rows, Height(fb, size, "l")) << "no size draws l " << rows << " rows high";
+        ASSERT_EQ(rows, Height(fb, size, U"l")) << "no size draws l " << rows << " rows high";
         display.Erase();
-        fb.DrawText(" l", 100, 100, 720, size, 31);
-        fb.DrawText("<l", 100, 200, 720, size, 31);
+        fb.DrawText(U" l", 100, 100, 720, size, 31);
+        fb.DrawText(U"<l", 100, 200, 720, size, 31);
         std::vector<int> shifts;
         for (int r = 0; r < rows; r++) {
             const int upright = FirstInk(fb, 100 - rows + r, 90, 200);
@@ -70,17 +70,17 @@ TEST(FontSlant, MarkersTakeASpaceAndSwitchTheSlant)
 {
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
-    const char* pairs[][2] = {{"<ab>", " ab "}, {"a_b_c", "a b c"}, {">a<", " a "}};
+    const char32_t* pairs[][2] = {{U"<ab>", U" ab "}, {U"a_b_c", U"a b c"}, {U">a<", U" a "}};
     for (const auto& pair : pairs) {
-        SCOPED_TRACE(pair[0]);
+        SCOPED_TRACE(testing::PrintToString(std::u32string(pair[0])));
         EXPECT_EQ(Width(fb, 30, pair[1]), Width(fb, 30, pair[0]));
     }
 
     // a, underscore, b, underscore, c: only the b between the underscores leans.
-    const std::vector<uint8_t> marked = Drawn(display, "a_b_c", 100, 100, 720, 30);
-    const std::vector<uint8_t> spaced = Drawn(display, "a b c", 100, 100, 720, 30);
-    const int bStart = 100 + Width(fb, 30, "a ");
-    const int cStart = 100 + Width(fb, 30, "a b ");
+    const std::vector<uint8_t> marked = Drawn(display, U"a_b_c", 100, 100, 720, 30);
+    const std::vector<uint8_t> spaced = Drawn(display, U"a b c", 100, 100, 720, 30);
+    const int bStart = 100 + Width(fb, 30, U"a ");
+    const int cStart = 100 + Width(fb, 30, U"a b ");
     int differentInB = 0;
     for (int y = 60; y < 110; y++)
         for (int x = 90; x < 300; x++) {
@@ -98,10 +98,15 @@ TEST(FontMeasure, MeasuringWritesNothingButFollowsTheMarkers)
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
     int width, tallest, deepest;
-    fb.MeasureText(30, "Tezo<", &width, &tallest, &deepest);
+    fb.MeasureText(30, U"Tezo<", &width, &tallest, &deepest);
     EXPECT_GT(width, 0);
     EXPECT_EQ(1, fb.italic);
     EXPECT_EQ(std::vector<uint8_t>(fb.mappedLength, 0), display.Pixels());
+    // Letters whose low byte is a marker's (ļ, ľ, ş) are letters.
+    fb.MeasureText(30, U"ļ", &width, &tallest, &deepest);
+    EXPECT_EQ(0, fb.italic);
+    fb.MeasureText(30, U"<ľş", &width, &tallest, &deepest);
+    EXPECT_EQ(1, fb.italic);
 }
 
 TEST(FontMeasure, HeightAndDepthOfTheTallestAndDeepestGlyphs)
@@ -109,16 +114,16 @@ TEST(FontMeasure, HeightAndDepthOfTheTallestAndDeepestGlyphs)
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
     int width, tallest, deepest;
-    fb.MeasureText(30, "", &width, &tallest, &deepest);
+    fb.MeasureText(30, U"", &width, &tallest, &deepest);
     EXPECT_EQ(0, width + tallest + deepest);
-    fb.MeasureText(30, "xg", &width, &tallest, &deepest);
+    fb.MeasureText(30, U"xg", &width, &tallest, &deepest);
     const int gDepth = deepest;
     EXPECT_GT(gDepth, 0) << "g reaches below the baseline";
-    fb.MeasureText(30, "x", &width, &tallest, &deepest);
+    fb.MeasureText(30, U"x", &width, &tallest, &deepest);
     const int xHeight = tallest;
     EXPECT_EQ(0, deepest);
     // Spaces and the depth of a glyph above the baseline never lower the maxima.
-    fb.MeasureText(30, "Xg '", &width, &tallest, &deepest);
+    fb.MeasureText(30, U"Xg '", &width, &tallest, &deepest);
     EXPECT_GT(tallest, xHeight);
     EXPECT_EQ(gDepth, deepest);
 }
@@ -127,24 +132,24 @@ TEST(FontLimit, DrawingStopsAtTheFirstGlyphThatReachesTheLimit)
 {
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
-    const int one = Width(fb, 30, "H");
-    const int three = Width(fb, 30, "HHH");
+    const int one = Width(fb, 30, U"H");
+    const int three = Width(fb, 30, U"HHH");
     ASSERT_EQ(3 * one, three) << "the test needs a pair without kerning";
     struct Case {
         int width;
-        const char* drawn;
+        const char32_t* drawn;
     };
     const Case cases[] = {
-        {one - 1, ""},
-        {one, ""},  // a glyph ending exactly on the limit does not fit
-        {one + 1, "H"},
-        {three - 1, "HH"},  // the width ends inside the third glyph
-        {three, "HH"},
-        {three + 1, "HHH"},
+        {one - 1, U""},
+        {one, U""},  // a glyph ending exactly on the limit does not fit
+        {one + 1, U"H"},
+        {three - 1, U"HH"},  // the width ends inside the third glyph
+        {three, U"HH"},
+        {three + 1, U"HHH"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        EXPECT_EQ(Drawn(display, c.drawn, 50, 100, 720, 30), Drawn(display, "HHH", 50, 100, c.width, 30));
+        EXPECT_EQ(Drawn(display, c.drawn, 50, 100, 720, 30), Drawn(display, U"HHH", 50, 100, c.width, 30));
     }
 }
 
@@ -152,40 +157,40 @@ TEST(FontGlyphs, MissingCharacterIsLoggedAndTakesNoRoom)
 {
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
-    const std::vector<uint8_t> plain = Drawn(display, "AB", 50, 100, 720, 30);
+    const std::vector<uint8_t> plain = Drawn(display, U"AB", 50, 100, 720, 30);
     std::vector<uint8_t> gap;
-    const std::string log = CaptureLog([&] { gap = Drawn(display, "A\x81" "B", 50, 100, 720, 30); });
+    const std::string log = CaptureLog([&] { gap = Drawn(display, U"A\x81" U"B", 50, 100, 720, 30); });
     EXPECT_EQ("FB: <FT_Get_Char_Index for Char \"0x81\" failed: \"undefined character code\">\n", log);
     EXPECT_EQ(plain, gap);
     int width = 0, tallest, deepest;
-    EXPECT_EQ(log + log, CaptureLog([&] { fb.MeasureText(30, "\x81", &width, &tallest, &deepest); }))
+    EXPECT_EQ(log + log, CaptureLog([&] { fb.MeasureText(30, U"\x81", &width, &tallest, &deepest); }))
         << "logged again every time it is looked up: for its advance and for its height";
     EXPECT_EQ(0, width + tallest + deepest);
 }
 
-// The Latin-1 letters of the national subsets all exist in the project's font.
+// The Latin-1 letters of the receiver's own national tables all exist in the project's font.
 TEST(FontGlyphs, EveryLatin1LetterIsDrawn)
 {
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
-    std::string all;
-    for (int ch = 0x20; ch < 0x100; ch++)
+    std::u32string all;
+    for (char32_t ch = 0x20; ch < 0x100; ch++)
         if (ch < 0x7F || ch >= 0xA0)
-            all += static_cast<char>(ch);
+            all += ch;
     int width, tallest, deepest;
     EXPECT_EQ("", CaptureLog([&] { fb.MeasureText(30, all.c_str(), &width, &tallest, &deepest); }));
 }
 
 // A pair the face kerns closer at that size, with its kerning in 26.6.
 struct KernedPair {
-    const char* text;
+    const char32_t* text;
     int size;
     FT_Pos kern;
 };
 
 KernedPair FindKernedPair(FrameBuffer& fb)
 {
-    for (const char* text : {"AV", "AT", "To", "Ty", "LT", "P.", "Yo", "Av"})
+    for (const char32_t* text : {U"AV", U"AT", U"To", U"Ty", U"LT", U"P.", U"Yo", U"Av"})
         for (int size = 12; size < 60; size++) {
             Width(fb, size, text);  // selects the size
             FT_Vector delta;
@@ -204,9 +209,9 @@ TEST(FontKerning, PairsAreKernedWithinOneTextOnlyAtTheTextsSize)
     ASSERT_NE(0u, fb.useKerning) << "the project's font has a kerning table";
     const KernedPair pair = FindKernedPair(fb);
     ASSERT_NE(nullptr, pair.text);
-    SCOPED_TRACE(pair.text);
-    const char first[2] = {pair.text[0], 0};
-    const char second[2] = {pair.text[1], 0};
+    SCOPED_TRACE(testing::PrintToString(std::u32string(pair.text)));
+    const char32_t first[2] = {pair.text[0], 0};
+    const char32_t second[2] = {pair.text[1], 0};
     const int together = Width(fb, pair.size, pair.text);
     const int apart = Width(fb, pair.size, first) + Width(fb, pair.size, second);
     EXPECT_EQ(static_cast<int>(std::floor(pair.kern / 64.0)), together - apart);
@@ -259,7 +264,7 @@ TEST(FontCache, CachedGlyphsAreDrawnWithoutAllocating)
 #endif
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
-    const char* line = "Il est parti sans rien dire a Pierre.";
+    const char32_t* line = U"Il est parti sans rien dire a Pierre.";
     int width, tallest, deepest;
     fb.MeasureText(46, line, &width, &tallest, &deepest);
     fb.DrawText(line, 40, 530, 720, 46, 24);

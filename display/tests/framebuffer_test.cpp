@@ -57,8 +57,8 @@ TEST(FrameBufferOpen, FailuresLeaveNoScreenAndSayWhy)
                       fb.FillRect(0, 0, 720, 576, 5);
                       fb.ClearRow(10);
                       EXPECT_EQ(0, fb.ReadPixel(10, 10));
-                      fb.MeasureText(20, "Tezo", &width, &tallest, &deepest);
-                      fb.DrawText("Tezo", 10, 100, 720, 20, 31);
+                      fb.MeasureText(20, U"Tezo", &width, &tallest, &deepest);
+                      fb.DrawText(U"Tezo", 10, 100, 720, 20, 31);
                       EXPECT_EQ(0, fb.RenderChar('T', 10, 100, 720, 31));
                   }));
         EXPECT_EQ(0, width + tallest + deepest);
@@ -180,7 +180,7 @@ TEST(FrameBufferPixels, GlyphsAreClippedAtEveryEdgeWithoutWrapping)
     FrameBuffer& fb = display.fb;
 
     // Left: a text starting left of column 0 shows its right part, nothing wraps to row ends.
-    fb.DrawText("WW", -20, 100, 720, 46, 31);
+    fb.DrawText(U"WW", -20, 100, 720, 46, 31);
     bool leftInk = false;
     for (int y = 60; y < 110; y++) {
         leftInk = leftInk || FirstInk(fb, y, 0, 20) != -1;
@@ -189,7 +189,7 @@ TEST(FrameBufferPixels, GlyphsAreClippedAtEveryEdgeWithoutWrapping)
     EXPECT_TRUE(leftInk);
 
     // Right: the limit lies beyond the line, so glyphs run over the edge and are cut there.
-    fb.DrawText("WW", 700, 300, 1000, 46, 31);
+    fb.DrawText(U"WW", 700, 300, 1000, 46, 31);
     bool rightInk = false;
     for (int y = 260; y < 310; y++) {
         rightInk = rightInk || FirstInk(fb, y, 700, 720) != -1;
@@ -198,10 +198,10 @@ TEST(FrameBufferPixels, GlyphsAreClippedAtEveryEdgeWithoutWrapping)
     EXPECT_TRUE(rightInk);
 
     // Top and bottom: baselines that put rows above 0 and below 575.
-    fb.DrawText("Wg", 300, 10, 720, 46, 31);
-    fb.DrawText("Wg", 300, 580, 720, 46, 31);
-    fb.DrawText("Wg", 300, -200, 720, 46, 31);
-    fb.DrawText("Wg", 300, 2000, 720, 46, 31);
+    fb.DrawText(U"Wg", 300, 10, 720, 46, 31);
+    fb.DrawText(U"Wg", 300, 580, 720, 46, 31);
+    fb.DrawText(U"Wg", 300, -200, 720, 46, 31);
+    fb.DrawText(U"Wg", 300, 2000, 720, 46, 31);
     EXPECT_NE(-1, FirstInk(fb, 0, 300, 400));
     EXPECT_NE(-1, FirstInk(fb, 575, 300, 400));
 }

@@ -71,7 +71,7 @@ void ExpectGolden(const char* name, const FrameBuffer& fb, const Crop& crop)
 TEST(GoldenPicture, StartBanner)
 {
     OpenDisplay display;
-    DrawStartBanner(&display.fb, "Tezo - " TEZO_VERSION);
+    DrawStartBanner(&display.fb, U"Tezo - " TEZO_VERSION);
     ExpectGolden("start-banner", display.fb, {280, 20, 160, 31});
 }
 
@@ -79,9 +79,10 @@ TEST(GoldenPicture, NationalAndSlantedLines)
 {
     OpenDisplay display;
     FrameBuffer& fb = display.fb;
-    char national[] = "Gr|~e aus M}nchen: ]berall 20`C";
-    ApplyNationalCharset("ger", national);
-    const char* lines[] = {national, "<Tezo> zeigt _Untertitel_ an"};
+    const char codes[] = "Gr|~e aus M}nchen: ]berall 20`C";
+    char32_t national[sizeof codes];
+    DecodeTeletextText(OwnCharacterSet("ger"), codes, national);
+    const char32_t* lines[] = {national, U"<Tezo> zeigt _Untertitel_ an"};
     const LineLook look = {24, false, 0, 0, 0, true, 1, 24, 31};
     for (int i = 0; i < 2; i++)
         DrawOutlinedLine(&fb, lines[i], 40, 100 + 35 * i, 680, 0, look);

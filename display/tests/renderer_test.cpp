@@ -100,6 +100,16 @@ TEST_F(Renderer, UnchangedPageIsCapturedAndDrawnOnce)
     EXPECT_EQ(app_->RenderStep(), 0);
 }
 
+// The same rows under another national option are other letters: drawn again.
+TEST_F(Renderer, PageWhoseNationalOptionChangesIsCapturedAgain)
+{
+    SetRow(rows_, 22, "DSSPerch@E");
+    ASSERT_EQ(ShowPage(), 1);
+    FindPage(kPage, 0)->flags = kFlagNationalKnown | 3u << kFlagNationalShift;  // Italian
+    EXPECT_EQ(app_->CaptureSubtitlePage(), 1);
+    EXPECT_EQ(app_->CaptureSubtitlePage(), -1);
+}
+
 TEST_F(Renderer, BlankPageErasesTheSubtitle)
 {
     SetRow(rows_, 22, "DSSHelloE");

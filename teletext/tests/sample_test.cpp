@@ -9,6 +9,7 @@
 
 #include "display/charset.h"
 #include "display/subtitle_text.h"
+#include "display/utf8.h"
 #include "teletext/acquisition.h"
 #include "teletext/packet_steps.h"
 #include "teletext/page_store.h"
@@ -31,8 +32,7 @@ std::string SubtitleText(const PageRows rows)
         char line[kSubtitleTextBytes];
         if (ExtractSubtitleText(rows + row * kRowBytes, line) != kSubtitleRow)
             continue;
-        ApplyNationalCharset("fra", line);
-        const std::string decoded = Trim(Latin1ToUtf8(line));
+        const std::string decoded = Trim(Utf8FromTeletext(OwnCharacterSet("fra"), line));
         if (!decoded.empty())
             text += (text.empty() ? "" : "\n") + decoded;
     }

@@ -159,7 +159,7 @@ bool BoxHarness::WaitForLog(const std::string& text, int timeoutMs, int count) c
 
 std::vector<std::string> BoxHarness::Trace() const
 {
-    return SplitLines(Latin1ToUtf8(ReadWholeFile(HostPath("trace.txt"))));
+    return SplitLines(ReadWholeFile(HostPath("trace.txt")));
 }
 
 bool BoxHarness::WaitForTraceGrowth(size_t beyond, int timeoutMs) const

@@ -45,7 +45,7 @@ public:
     std::string BoxLog() const;
     int CountInLog(const std::string& text) const;
     bool WaitForLog(const std::string& text, int timeoutMs, int count = 1) const;
-    // Lines the worker drew, in order, converted to UTF-8.
+    // Lines the worker drew, in order (UTF-8).
     std::vector<std::string> Trace() const;
     bool WaitForTraceGrowth(size_t beyond, int timeoutMs) const;
 

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tools/ttxgen/demo.h"
+#include "tools/ttxgen/script.h"
 #include "tools/ttxgen/transport.h"
 
 namespace {
@@ -27,7 +29,29 @@ void WriteNullPackets(FILE* out, int count)
         fwrite(packet, 1, sizeof packet, out);
 }
 
+// Each page again every second: the box loops the file with its time running on.
+const char kNationalScript[] =
+    "service 201 0x100 0x300\nteletext ita 2 888\n"
+    "service 202 0x110 0x310\nteletext cze 2 777\n";
+const char kNationalSecond[] =
+    "tables\npid 0x300\nheader 888 subtitle national 3\n"
+    "row 8 20 box \"\\x03Perch@ } gi{ qui?\"\nrow 8 22 box \"\\x06Arrivo subito.\"\n"
+    "pid 0x310\nheader 777 subtitle national 6\nrow 7 22 box \"Dob_e, d|kuji.\"\n";
+
 } // namespace
+
+bool WriteNationalStream(const std::string& path)
+{
+    std::string script = kNationalScript;
+    for (int second = 1; second <= 4; second++)
+        script += "time " + std::to_string(second) + "\n" + kNationalSecond;
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    std::string error;
+    const bool written = ttxgen::RunScript(script, out, &error);
+    return fclose(out) == 0 && written;
+}
 
 bool WriteDemoStream(const std::string& path, int seconds)
 {

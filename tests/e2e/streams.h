@@ -12,3 +12,11 @@ bool WriteDemoStream(const std::string& path, int seconds);
 // A radio multiplex: one service with an audio stream and no teletext at all.
 const int kRadioService = 9;
 bool WriteRadioStream(const std::string& path);
+
+// Subtitles in the broadcast's own characters and colours: service 201 (Italian, page 888,
+// header option 3) with a yellow and a cyan row, service 202 (Czech, page 777, option 6).
+const int kItalianService = 201;
+const int kCzechService = 202;
+const char kItalianLines[2][32] = {" Perché è già qui?", " Arrivo subito."};
+const char kCzechLine[] = "Dobře, děkuji.";
+bool WriteNationalStream(const std::string& path);

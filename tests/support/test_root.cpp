@@ -78,20 +78,6 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
-std::string Latin1ToUtf8(const std::string& latin1)
-{
-    std::string out;
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 bool IsContinuousIntegration()
 {
     const char* ci = getenv("CI");

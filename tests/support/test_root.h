@@ -26,8 +26,6 @@ private:
 std::string ReadWholeFile(const std::string& hostPath);
 // The lines of a text, without their newlines; a last line without one is left out.
 std::vector<std::string> SplitLines(const std::string& text);
-// What the font engine draws (Latin-1 bytes) as the UTF-8 of the reference files.
-std::string Latin1ToUtf8(const std::string& latin1);
 
 // The path of a broadcast sample, or "" when the samples are not beside the checkout.
 // Tests skip on "" with a clear message, except under CI, where they fail.

@@ -43,7 +43,7 @@ def wait_for(condition, seconds, what):
 def read(path):
     try:
         with open(path, "rb") as f:
-            return f.read().decode("latin-1")
+            return f.read().decode("utf-8", "replace")
     except OSError:
         return ""
 
@@ -193,7 +193,7 @@ def main():
         children_before = children_cpu_seconds(worker.pid)
         stream_start = time.monotonic()
         measured = subprocess.run([probe, "1068", "889", "fre", f"{root}/dev/fb/0", trace, str(args.seconds)],
-                                  env=env, capture_output=True, text=True, encoding="latin-1")
+                                  env=env, capture_output=True, text=True, encoding="utf-8")
         stream_seconds = time.monotonic() - stream_start
         cpu_after = thread_cpu_seconds(worker.pid)
         children = children_cpu_seconds(worker.pid) - children_before

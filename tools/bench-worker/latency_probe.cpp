@@ -21,9 +21,11 @@
 
 #include "display/charset.h"
 #include "display/subtitle_text.h"
+#include "display/utf8.h"
 #include "platform/demux.h"
 #include "platform/osd_file.h"
 #include "teletext/acquisition.h"
+#include "teletext/character_signal.h"
 #include "teletext/packet_steps.h"
 #include "teletext/page_store.h"
 
@@ -45,15 +47,14 @@ std::mutex changesLock;
 std::vector<PageChange> changes;
 std::atomic<bool> stopping{false};
 
-std::vector<std::string> SubtitleLines(const PageRows rows, const char* language)
+std::vector<std::string> SubtitleLines(const PageRows rows, int characterSet)
 {
     std::vector<std::string> lines;
     for (int i = 0; i < 23; i++) {
         char text[kSubtitleTextBytes];
         if (ExtractSubtitleText(rows + i * 40, text) != kSubtitleRow)
             continue;
-        ApplyNationalCharset(language, text);
-        lines.push_back(text);
+        lines.push_back(Utf8FromTeletext(characterSet, text));
     }
     return lines;
 }
@@ -80,7 +81,9 @@ void ReadTeletext(int pid, int page, const char* language)
             continue;
         memcpy(last, rows, sizeof rows);
         std::lock_guard<std::mutex> guard(changesLock);
-        changes.push_back({Clock::now(), SubtitleLines(rows, language)});
+        const CharacterSignal signal = PageCharacterSignal(page, subPage);
+        const int characterSet = ChooseCharacterSet(language, signal.national, signal.designation);
+        changes.push_back({Clock::now(), SubtitleLines(rows, characterSet)});
     }
     DemuxClose(fd);
 }

@@ -11,6 +11,7 @@
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
+#include "display/utf8.h"
 #include "platform/fbdev.h"
 #include "platform/osd_file.h"
 #include "platform/paths.h"
@@ -28,10 +29,11 @@ void PrintUsage()
 {
     std::fprintf(stderr,
                  "usage: tezo-render-text [--root ROOT] [--wide] [--language CODE] [--keep] TEXT...\n"
-                 "Draws each TEXT as one subtitle line, the last one lowest, into ROOT/dev/fb/0\n"
-                 "(created when missing) with the settings of ROOT's Tezo.conf. --wide uses the\n"
-                 "16:9 settings, --language the national characters of CODE instead of the\n"
-                 "Language setting, --keep draws over the picture instead of erasing it first.\n"
+                 "Draws each TEXT (UTF-8) as one subtitle line, the last one lowest, into\n"
+                 "ROOT/dev/fb/0 (created when missing) with the settings of ROOT's Tezo.conf.\n"
+                 "--wide uses the 16:9 settings. ASCII characters go through the receiver's own\n"
+                 "national table of the Language setting, or of CODE with --language (\"[\" is\n"
+                 "\"\xc3\x84\" with ger). --keep draws over the picture instead of erasing it first.\n"
                  "\"<\" and \">\" switch the slant on and off, \"_\" toggles it. ROOT defaults to\n"
                  "$TEZO_ROOT.\n");
 }
@@ -70,6 +72,17 @@ int EnsureOsdFile()
     return -1;
 }
 
+// Typed text as the box would draw it for a teletext row holding the same ASCII characters.
+std::u32string LineText(const std::string& utf8, const char* language)
+{
+    std::u32string text = CodePointsFromUtf8(utf8);
+    const int characterSet = OwnCharacterSet(language);
+    for (char32_t& c : text)
+        if (c < 0x80)
+            c = TeletextCodePoint(characterSet, uint8_t(c));
+    return text;
+}
+
 // The lowest line sits in the bottom slot; each line above it one slot (two teletext rows) up.
 int RowIndexOf(int line, int count)
 {
@@ -104,10 +117,8 @@ int main(int argc, char** argv)
     }
     const int count = static_cast<int>(options.lines.size());
     for (int i = 0; i < count; i++) {
-        std::vector<char> text(options.lines[i].begin(), options.lines[i].end());
-        text.push_back('\0');
-        ApplyNationalCharset(app.subtitleLanguage, text.data());
-        app.DrawSubtitleLine(text.data(), RowIndexOf(i, count));
+        const std::u32string text = LineText(options.lines[i], app.subtitleLanguage);
+        app.DrawSubtitleLine(text.c_str(), RowIndexOf(i, count));
     }
     return 0;
 }

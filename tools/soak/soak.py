@@ -124,9 +124,9 @@ def reference_shapes(build, root, lines):
     program = os.path.join(build, "tools", "render-text", "tezo-render-text")
     shapes = {}
     for line in lines:
-        # Drawn as Latin-1 bytes, without a national table: the accents are already there.
-        subprocess.run([program.encode(), b"--root", root.encode(), b"--language", b"none",
-                        line.encode("latin-1", "replace")], check=True, stderr=subprocess.DEVNULL)
+        # Drawn without a national table: the accents are already there.
+        subprocess.run([program, "--root", root, "--language", "none", line],
+                       check=True, stderr=subprocess.DEVNULL)
         for shape in text_lines(os.path.join(root, "dev", "fb", "0")):
             shapes[shape] = line
     return shapes

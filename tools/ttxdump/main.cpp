@@ -7,7 +7,9 @@
 #include <string>
 
 #include "display/charset.h"
+#include "display/utf8.h"
 #include "teletext/acquisition.h"
+#include "teletext/character_signal.h"
 #include "teletext/packet_steps.h"
 #include "teletext/page_store.h"
 #include "tools/ttxfeed/ts_blocks.h"
@@ -22,25 +24,14 @@ struct DumpState {
     const char* language = nullptr;
 };
 
-// Latin-1 (after the national table) to UTF-8, control codes as spaces.
-std::string Printable(const uint8_t* row, const char* language)
+// The row in the characters the display would choose, as UTF-8; control codes as spaces.
+std::string Printable(const uint8_t* row, int characterSet)
 {
     char text[kRowBytes + 1];
     for (int i = 0; i < kRowBytes; i++)
         text[i] = char(row[i] < 0x20 || row[i] == 0x7F ? ' ' : row[i]);
     text[kRowBytes] = '\0';
-    if (language)
-        ApplyNationalCharset(language, text);
-    std::string out;
-    for (int i = 0; i < kRowBytes; i++) {
-        const uint8_t c = uint8_t(text[i]);
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    const std::string out = Utf8FromTeletext(characterSet, text);
     return out.substr(0, out.find_last_not_of(' ') + 1);
 }
 
@@ -56,8 +47,10 @@ void ShowIfChanged(DumpState* state)
     memcpy(state->shown, rows, sizeof rows);
     state->shownSubPage = subPage;
     printf("--- page %03x/%02x, block %zu\n", selectedPage.load(), subPage, state->block);
+    const CharacterSignal signal = PageCharacterSignal(selectedPage, subPage);
+    const int characterSet = ChooseCharacterSet(state->language, signal.national, signal.designation);
     for (int row = 1; row <= 23; row++) {
-        const std::string text = Printable(rows + (row - 1) * kRowBytes, state->language);
+        const std::string text = Printable(rows + (row - 1) * kRowBytes, characterSet);
         if (!text.empty())
             printf("%2d |%s\n", row, text.c_str());
     }

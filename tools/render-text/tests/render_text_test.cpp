@@ -92,6 +92,30 @@ TEST(RenderText, DrawsTheLinesWithTheSettingsStyle)
     }
 }
 
+// Typed UTF-8 is drawn as its characters; typed ASCII goes through the language's own table.
+TEST(RenderText, TakesUtf8AndTheLanguagesOwnTable)
+{
+    TestRoot root;
+    PrepareDisplayRoot(root, kOsdWidth);
+    WriteSettings(root, [](SettingsRecord*) {});
+    const struct {
+        std::vector<std::string> typed;
+        std::vector<std::string> same;
+    } cases[] = {
+        {{"--language", "fre", "Perch\xc3\xa9 \xc4\x8d"}, {"--language", "fre", "Perch# \xc4\x8d"}},
+        {{"--language", "ger", "["}, {"--language", "ger", "\xc3\x84"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.back());
+        const ToolRun typed = RenderText(root, c.typed);
+        const ToolRun same = RenderText(root, c.same);
+        ASSERT_TRUE(WIFEXITED(typed.status) && WEXITSTATUS(typed.status) == 0) << typed.log;
+        EXPECT_EQ(std::string::npos, typed.log.find("FB: <")) << typed.log;
+        EXPECT_GT(Colours(typed.osd, 400, 575)[31], 0);
+        EXPECT_TRUE(typed.osd == same.osd);
+    }
+}
+
 TEST(RenderText, CreatesTheOsdFileAndFailsWithoutFont)
 {
     TestRoot root;
