@@ -32,6 +32,7 @@ struct SettingsRecord {
     char WebLogin[32];
     char WebPassword[32];
     int32_t WebPort;
+    int32_t UseTeletextColors;
 };
 
 extern SettingsRecord Settings;

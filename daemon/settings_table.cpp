@@ -173,6 +173,9 @@ const SettingEntry kSettingTable[] = {
     {TEXT(WebPassword, "vole"), "confWebPassword=%s\n", nullptr,
      Text("webPasswordEntry", "WebPassword: *** TOP SECRET ***", "WebIF Password", true)},
     {NUMBER(WebPort, 80), "confWebPort=%d\n", nullptr, Text("webPortEntry", "WebPort: %d", "WebIF Port")},
+    {NUMBER(UseTeletextColors, 0), "confUseTeletextColors=%d\n",
+     "# Teletext colours: 0 - all text in TextColor, 1 - the broadcast's colours, nearest palette entry\n",
+     Switch("teletextColorsBar", "Teletext colours (left, right)", "Teletext colours")},
 };
 
 #undef NUMBER

@@ -1,5 +1,6 @@
 // The worker's application object. Each subsystem implements the methods of its own section.
 #pragma once
+#include <cstdint>
 #include <pthread.h>
 #include <sys/time.h>
 
@@ -46,7 +47,8 @@ public:
     void ResetSubtitleRing();
     int CaptureSubtitlePage();
     int RenderStep();
-    void DrawSubtitleLine(const char32_t* text, int rowIndex);
+    // `colours`, when given, holds the palette index of each character of the text.
+    void DrawSubtitleLine(const char32_t* text, int rowIndex, const uint8_t* colours = nullptr);
     bool IsForeignPixel(int y);
     void ClearSubtitleArea();
     bool IsDisabled();
@@ -77,6 +79,8 @@ public:
     bool renderRunning;
     LineMetrics normalMetrics;
     LineMetrics wideMetrics;
+    // The palette index each teletext colour 0-7 is drawn in, chosen once at construction.
+    uint8_t teletextPalette[8];
     pthread_t renderThread;
 };
 

@@ -74,6 +74,11 @@ void FrameBuffer::Close()
     fd = -1;
 }
 
+int FrameBuffer::ReadColourMap(ColourMapEntry map[256])
+{
+    return screen != nullptr ? FbGetColourMap(fd, map) : -1;
+}
+
 void FrameBuffer::ReleaseScreen()
 {
     if (screen != nullptr)

@@ -6,6 +6,8 @@
 #include FT_CACHE_H
 #include <linux/fb.h>
 
+#include "platform/fbdev.h"
+
 // enigma's OSD mode: 720 x 576 pixels, one palette index per pixel; 0 erases.
 const int kScreenWidth = 720;
 const int kScreenHeight = 576;
@@ -36,13 +38,17 @@ public:
     void FillRect(int x, int y, int width, int height, int colour);
     void ClearRow(int y);
     unsigned char ReadPixel(int x, int y);
+    // The colour map enigma has loaded: 0, or -1 without a screen or when it cannot be read.
+    int ReadColourMap(ColourMapEntry map[256]);
 
     // Text: zero-terminated Unicode code points; "<" and ">" switch the slant on and off, "_"
-    // toggles it. y is the baseline.
+    // toggles it. y is the baseline. DrawText takes the colour of each character from
+    // `colours` when given.
     int RenderChar(int ch, int x, int y, int limit, int colour);
     int CharMetrics(int ch, int* height, int* depth);
     void MeasureText(int size, const char32_t* text, int* width, int* tallest, int* deepest);
-    void DrawText(const char32_t* text, int x, int y, int width, int size, int colour);
+    void DrawText(const char32_t* text, int x, int y, int width, int size, int colour,
+                  const uint8_t* colours = nullptr);
 
     // Font engine state.
     FT_Library library;

@@ -26,7 +26,7 @@ void DrawOutlinedLine(FrameBuffer* display, const char32_t* text, int x, int bas
                           look.glyphHeight + look.depth, look.boxColour);
     if (look.outline)
         DrawOutline(display, text, x, baseline, avail, look);
-    display->DrawText(text, x, baseline, avail, look.size, look.textColour);
+    display->DrawText(text, x, baseline, avail, look.size, look.textColour, look.textColours);
 }
 
 void DrawStartBanner(FrameBuffer* display, const char32_t* text)

@@ -12,6 +12,7 @@ struct LineLook {
     int outlineSize;
     int outlineColour;
     int textColour;
+    const uint8_t* textColours = nullptr;  // when given, the colour of each character of the text
 };
 
 // One line at `baseline` starting at x, clipped to `avail` pixels; `width` is its measured width.

@@ -8,6 +8,7 @@
 #include "display/charset.h"
 #include "display/framebuffer.h"
 #include "display/subtitle_text.h"
+#include "display/teletext_colours.h"
 #include "platform/log.h"
 #include "teletext/acquisition.h"
 #include "teletext/character_signal.h"
@@ -32,12 +33,29 @@ LineMetrics MeasureMetrics(FrameBuffer* display, int size, const char32_t* text)
     return metrics;
 }
 
+// With UseTeletextColors 1 the broadcast's colours, each as the nearest entry of the colour
+// map enigma has loaded; otherwise, or without a colour map, TextColor for all of them.
+void ChooseTextColours(FrameBuffer* display, uint8_t palette[kTeletextColours])
+{
+    memset(palette, Settings.TextColor, kTeletextColours);
+    if (Settings.UseTeletextColors != 1)
+        return;
+    ColourMapEntry map[256];
+    if (display->ReadColourMap(map) != 0) {
+        LogPrintf("TezoApp: no colour map, teletext colours off\n");
+        return;
+    }
+    MatchTeletextColours(map, Settings.TextColor, palette);
+    LogPrintf("TezoApp: teletext colours red %d green %d yellow %d blue %d magenta %d cyan %d\n", palette[1],
+              palette[2], palette[3], palette[4], palette[5], palette[6]);
+}
+
 } // namespace
 
 TezoApp::TezoApp()
     : display(nullptr), mode(-1), recording(0), videoFormat(4), programCount(0), subtitleLanguage(nullptr),
       channelLanguage(), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
-      renderRunning(false), normalMetrics(), wideMetrics(), renderThread(0)
+      renderRunning(false), normalMetrics(), wideMetrics(), teletextPalette(), renderThread(0)
 {
     appInstance = this;
     display = new FrameBuffer;
@@ -60,6 +78,7 @@ TezoApp::TezoApp()
     DecodeTeletextText(OwnCharacterSet(subtitleLanguage), kMetricText, metricText);
     normalMetrics = MeasureMetrics(display, Settings.FontSize, metricText);
     wideMetrics = MeasureMetrics(display, Settings.WideFontSize, metricText);
+    ChooseTextColours(display, teletextPalette);
 }
 
 void TezoApp::ResetSubtitleRing()
@@ -121,7 +140,8 @@ int TezoApp::RenderStep()
     const uint8_t* rows = reinterpret_cast<const uint8_t*>(entry.text);
     for (int i = 0; i < 23; i++) {
         char text[kSubtitleTextBytes];
-        const SubtitleRowKind kind = ExtractSubtitleText(rows + i * 40, text);
+        uint8_t colours[kSubtitleTextBytes];
+        const SubtitleRowKind kind = ExtractSubtitleText(rows + i * 40, text, colours);
         if (kind == kBrokenSubtitleRow) {
             LogPrintf("TezoApp: Argh...not a sub???\n");
             DumpRows(rows);
@@ -131,7 +151,9 @@ int TezoApp::RenderStep()
             continue;
         char32_t line[kSubtitleTextBytes];
         DecodeTeletextText(entry.characterSet, text, line);
-        DrawSubtitleLine(line, i);
+        for (int k = 0; line[k] != 0; k++)
+            colours[k] = teletextPalette[colours[k] & 7];
+        DrawSubtitleLine(line, i, colours);
     }
     return 1;
 }

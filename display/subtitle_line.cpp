@@ -58,7 +58,7 @@ bool TezoApp::IsDisabled()
     return true;
 }
 
-void TezoApp::DrawSubtitleLine(const char32_t* text, int rowIndex)
+void TezoApp::DrawSubtitleLine(const char32_t* text, int rowIndex, const uint8_t* colours)
 {
     if (IsDisabled())
         return;
@@ -87,14 +87,21 @@ void TezoApp::DrawSubtitleLine(const char32_t* text, int rowIndex)
                            Settings.UseBackground != 1,
                            Settings.OutlineSize,
                            Settings.OutlineColor,
-                           Settings.TextColor};
+                           Settings.TextColor,
+                           colours};
     DrawOutlinedLine(display, text, x, baseline, avail, width, look);
 }
 
+// The teletext colours in use are this program's own too.
 bool TezoApp::IsForeignPixel(int y)
 {
     const int v = display->ReadPixel(180, y);
-    return v != 0 && v != Settings.TextColor && v != Settings.OutlineColor && v != Settings.BackgroundColor;
+    if (v == 0 || v == Settings.TextColor || v == Settings.OutlineColor || v == Settings.BackgroundColor)
+        return false;
+    for (uint8_t own : teletextPalette)
+        if (v == own)
+            return false;
+    return true;
 }
 
 void TezoApp::ClearSubtitleArea()

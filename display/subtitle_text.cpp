@@ -8,6 +8,7 @@ const uint8_t kEndBox = 0x0A;
 const uint8_t kStartBox = 0x0B;
 const uint8_t kDoubleHeight = 0x0D;
 const int kColumns = 40;
+const uint8_t kWhite = 7;
 
 int FindByte(const uint8_t* row, int from, uint8_t value)
 {
@@ -25,9 +26,21 @@ bool IsBlankRow(const uint8_t* row)
     return true;
 }
 
+// EN 300 706 12.2: every row starts in white; an alpha colour code (0x00-0x07) sets the
+// colour from the next character on, the code itself showing as a space.
+uint8_t ColourBefore(const uint8_t* row, int column)
+{
+    uint8_t colour = kWhite;
+    for (int i = 0; i < column; i++)
+        if (row[i] <= kWhite)
+            colour = row[i];
+    return colour;
+}
+
 } // namespace
 
-SubtitleRowKind ExtractSubtitleText(const uint8_t row[40], char text[kSubtitleTextBytes])
+SubtitleRowKind ExtractSubtitleText(const uint8_t row[40], char text[kSubtitleTextBytes],
+                                    uint8_t colours[kSubtitleTextBytes])
 {
     text[0] = '\0';
     if (IsBlankRow(row))
@@ -45,8 +58,14 @@ SubtitleRowKind ExtractSubtitleText(const uint8_t row[40], char text[kSubtitleTe
     if (start < 0 || start > kColumns - 1 || row[start] == kEndBox)
         return kBrokenSubtitleRow;
     int length = 0;
-    for (int i = start; i < kColumns && row[i] != kEndBox; i++)
+    uint8_t colour = ColourBefore(row, start);
+    for (int i = start; i < kColumns && row[i] != kEndBox; i++) {
+        if (row[i] <= kWhite)
+            colour = row[i];
+        if (colours != nullptr)
+            colours[length] = colour;
         text[length++] = row[i] < 0x20 ? ' ' : char(row[i]);
+    }
     text[length] = '\0';
     return kSubtitleRow;
 }

@@ -10,5 +10,7 @@ enum SubtitleRowKind {
     kBrokenSubtitleRow = -1,  // double height without a proper boxed text
 };
 
-// Reads one 40-character row; spacing attributes inside the box become spaces.
-SubtitleRowKind ExtractSubtitleText(const uint8_t row[40], char text[kSubtitleTextBytes]);
+// Reads one 40-character row; spacing attributes inside the box become spaces. `colours`, when
+// given, gets the teletext foreground colour (0-7) each character of the text is shown in.
+SubtitleRowKind ExtractSubtitleText(const uint8_t row[40], char text[kSubtitleTextBytes],
+                                    uint8_t colours[kSubtitleTextBytes] = nullptr);

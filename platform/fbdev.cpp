@@ -55,6 +55,27 @@ int FbGetFixInfo(int fd, fb_fix_screeninfo* info)
     return 0;
 }
 
+int FbGetColourMap(int fd, ColourMapEntry map[256])
+{
+    if (!IsOsdFile(fd)) {
+        uint16_t red[256], green[256], blue[256], transp[256];
+        fb_cmap cmap = {0, 256, red, green, blue, transp};
+        if (ioctl(fd, FBIOGETCMAP, &cmap) < 0)
+            return -1;
+        for (int i = 0; i < 256; i++)
+            map[i] = {uint8_t(red[i] >> 8), uint8_t(green[i] >> 8), uint8_t(blue[i] >> 8), transp[i] >= 0x8000};
+        return 0;
+    }
+    OsdHeader header;
+    if (ReadOsdHeader(fd, &header) != 0)
+        return -1;
+    for (int i = 0; i < 256; i++) {
+        const uint8_t* entry = header.colourMap[i];
+        map[i] = {entry[0], entry[1], entry[2], entry[3] >= 0x80};
+    }
+    return 0;
+}
+
 void* FbMap(int fd, size_t length)
 {
     // The OSD file's pixels start one page in, after the header.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -80,6 +81,28 @@ protected:
         return count;
     }
 
+    // A new application object, as a worker start makes, for settings changed in a test.
+    void Restart()
+    {
+        testing::internal::CaptureStderr();
+        app_.reset();
+        ResetReception();
+        app_.reset(new TezoApp);
+        log_ = testing::internal::GetCapturedStderr();
+        selectedPage = kPage;
+        displayedSubPage = 0;
+    }
+
+    std::set<int> Colours() const
+    {
+        const FrameBuffer* fb = app_->display;
+        std::set<int> colours;
+        for (int y = 0; y < 576; y++)
+            for (int x = 0; x < 720; x++)
+                colours.insert(fb->screen[y * fb->lineLength + x]);
+        return colours;
+    }
+
     int Pitch() const
     {
         return app_->normalMetrics.glyphHeight + app_->normalMetrics.descent + Settings.RowSpace;
@@ -88,7 +111,55 @@ protected:
     TestRoot root_;
     std::unique_ptr<TezoApp> app_;
     PageRows rows_;
+    std::string log_;
 };
+
+// The virtual receiver's colour map holds a 6 x 6 x 6 cube: pure yellow and cyan are there.
+const int kYellowEntry = 242;
+const int kCyanEntry = 67;
+
+TEST_F(Renderer, TeletextColoursDrawEachSpeakerInTheNearestPaletteEntry)
+{
+    SetRow(rows_, 20, "DSS\x03Yellow words");
+    SetRow(rows_, 22, std::string("DSS\x06" "Cyan \x07" "white \0" "black", 22));
+    const struct {
+        int setting;
+        std::set<int> colours;
+    } cases[] = {
+        {0, {0, 26, 31}},
+        {1, {0, 26, 31, kYellowEntry, kCyanEntry}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Settings.UseTeletextColors = c.setting;
+        Restart();
+        ASSERT_EQ(ShowPage(), 1);
+        EXPECT_EQ(Colours(), c.colours);
+        const int row20 = 530 - Pitch();
+        EXPECT_EQ(CountColour(kYellowEntry, row20 - 40, row20) > 0, c.setting == 1);
+        EXPECT_EQ(CountColour(kCyanEntry, 530 - 40, 530) > 0, c.setting == 1);
+    }
+    EXPECT_NE(std::string::npos, log_.find("TezoApp: teletext colours red 212 green 62 yellow 242 blue 37 "
+                                           "magenta 217 cyan 67\n")) << log_;
+}
+
+TEST_F(Renderer, PageThatOnlyChangesColourIsDrawnAgain)
+{
+    Settings.UseTeletextColors = 1;
+    Restart();
+    SetRow(rows_, 22, "DSS\x03Hello");
+    ASSERT_EQ(ShowPage(), 1);
+    SetRow(rows_, 22, "DSS\x06Hello");
+    ASSERT_EQ(ShowPage(), 1);
+    EXPECT_EQ(CountColour(kYellowEntry), 0);
+    EXPECT_GT(CountColour(kCyanEntry), 0);
+
+    // Its own colours at the probed column are no enigma window.
+    FrameBuffer* fb = app_->display;
+    fb->screen[300 * fb->lineLength + 180] = kYellowEntry;
+    SetRow(rows_, 22, "DSS\x03Hello");
+    EXPECT_EQ(ShowPage(), 1);
+}
 
 TEST_F(Renderer, UnchangedPageIsCapturedAndDrawnOnce)
 {

@@ -56,4 +56,32 @@ TEST(ExtractSubtitleText, RowsAsBroadcast)
     }
 }
 
+// Each character's colour: white at the row's start, an alpha colour code (before the box or
+// inside it) from the next character on; other control codes leave it.
+TEST(ExtractSubtitleText, ColoursOfTheCharacters)
+{
+    const struct {
+        const char* name;
+        std::string row;
+        const char* colours;  // one digit per character of the text
+    } cases[] = {
+        {"plain row is white", Row("DSSabE"), "77"},
+        {"yellow before the box", Row("DcSSabE"), "33"},
+        {"colour before double height", std::string("\x06") + Row("DSSabE").substr(0, 39), "66"},
+        {"speakers change inside the box", Row("DSS\x03" "ab \x06" "xyE"), "3333666"},
+        {"alpha black", Row(std::string("DSS\0abE", 7)), "000"},
+        {"mosaic and box codes keep the colour", Row("DcSSa\x13" "b\x0BxE"), "33333"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char text[kSubtitleTextBytes];
+        uint8_t colours[kSubtitleTextBytes];
+        ASSERT_EQ(kSubtitleRow, ExtractSubtitleText(reinterpret_cast<const uint8_t*>(c.row.data()), text, colours));
+        std::string got;
+        for (size_t i = 0; i < strlen(text); i++)
+            got += char('0' + colours[i]);
+        EXPECT_EQ(c.colours, got);
+    }
+}
+
 } // namespace

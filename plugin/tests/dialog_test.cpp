@@ -36,6 +36,7 @@ const std::vector<std::string> kDefaultRows = {
     "WebLogin: sunfleck",
     "WebPassword: *** TOP SECRET ***",
     "WebPort: 80",
+    "  Teletext colours: OFF >",
 };
 
 TEST_F(SettingsDialogTest, OpensWithARowPerSettingLineInFileOrder)

@@ -39,6 +39,8 @@ TEST_F(SettingsDialogTest, SettingLinesBecomeRows)
         {"the password is never shown", "WebPassword hunter2\n", {"WebPassword: *** TOP SECRET ***"}},
         {"a font size line is no font line", "FontSize 20 \n", {"< 4:3 Font Size: 20 >"}},
         {"comments and other keys are skipped", "# RecDelay 3\nsubtiletype 5\nColour 3\n", {}},
+        {"teletext colours on", "UseTeletextColors 1\n", {"< Teletext colours: ON  "}},
+        {"teletext colours off", "UseTeletextColors 0\n", {"  Teletext colours: OFF >"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +79,8 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
         {"second language", "SecondLanguage dan\n", {"right"}, "< Second Language: Finnish >", "SecondLanguage fin\n"},
         {"a long code is cut to three letters", "Language english\n", {}, "< First Language: English >",
          "Language eng\n"},
+        {"teletext colours switched on", "UseTeletextColors 0\n", {"right"}, "< Teletext colours: ON  ",
+         "UseTeletextColors 1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
