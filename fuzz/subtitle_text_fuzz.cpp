@@ -1,5 +1,6 @@
 // The renderer's reading of subtitle rows: three bytes of language code, then 40-byte rows,
-// each through the row extraction and the national characters of that language.
+// each through the row extraction, its colours and the characters of that language, with the
+// row's last two bytes standing in for what a page signals.
 #include <cstring>
 #include <string>
 
@@ -17,13 +18,18 @@ int FuzzSubtitleText(const uint8_t* data, size_t size)
         uint8_t row[kRowBytes];
         memcpy(row, data + at, kRowBytes);
         char text[kSubtitleTextBytes];
-        const SubtitleRowKind kind = ExtractSubtitleText(row, text);
+        uint8_t colours[kSubtitleTextBytes];
+        const SubtitleRowKind kind = ExtractSubtitleText(row, text, colours);
         FUZZ_CHECK(memchr(text, '\0', sizeof text) != nullptr);
         if (kind != kSubtitleRow)
             continue;
         const size_t length = strlen(text);
+        for (size_t i = 0; i < length; i++)
+            FUZZ_CHECK(colours[i] <= 7);
         char32_t line[kSubtitleTextBytes];
-        DecodeTeletextText(ChooseCharacterSet(language, kNotSignalled, kNotSignalled), text, line);
+        const int national = row[39] % 9 - 1;
+        const int designation = int(row[38]) - 1;
+        DecodeTeletextText(ChooseCharacterSet(language, national, designation), text, line);
         FUZZ_CHECK(std::char_traits<char32_t>::length(line) == length);
     }
     return 0;
