@@ -1,5 +1,6 @@
 // The font engine: slant and its markers, the right-hand limit, missing glyphs, kerning and
 // measuring, on the project's font drawn into an OSD file.
+#include "display/charset.h"
 #include "display/framebuffer.h"
 #include "display/tests/display_fixture.h"
 
@@ -177,6 +178,19 @@ TEST(FontGlyphs, EveryLatin1LetterIsDrawn)
     for (char32_t ch = 0x20; ch < 0x100; ch++)
         if (ch < 0x7F || ch >= 0xA0)
             all += ch;
+    int width, tallest, deepest;
+    EXPECT_EQ("", CaptureLog([&] { fb.MeasureText(30, all.c_str(), &width, &tallest, &deepest); }));
+}
+
+// So are the letters of every character set a page can signal.
+TEST(FontGlyphs, EveryLetterOfTheSignalledSetsIsDrawn)
+{
+    OpenDisplay display;
+    FrameBuffer& fb = display.fb;
+    std::u32string all;
+    for (int designation = 0; designation < 88; designation++)
+        for (int code = 0x20; code < 0x80; code++)
+            all += TeletextCodePoint(ChooseCharacterSet("und", designation & 7, designation), uint8_t(code));
     int width, tallest, deepest;
     EXPECT_EQ("", CaptureLog([&] { fb.MeasureText(30, all.c_str(), &width, &tallest, &deepest); }));
 }
