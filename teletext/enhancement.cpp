@@ -37,7 +37,7 @@ int MagazineNumber(int magazineBits)
 
 void SetPageFunction(PageRecord* record, uint32_t function)
 {
-    record->flags = (record->flags & ~kFlagFunctionMask) | (function & 7) << kFlagFunctionShift;
+    SetPageFlags(record, (record->flags & ~kFlagFunctionMask) | (function & 7) << kFlagFunctionShift);
 }
 
 bool IsLabelCharacter(uint8_t c)
@@ -146,7 +146,7 @@ void TakePageFlagsFromX28(const uint8_t* p, int designation, PageRecord* record)
     if ((t1 & 0xF) <= 7)
         SetPageFunction(record, uint32_t(t1 & 0xF));
     if ((designation == 0 || designation == 4) && !(record->flags & kFlagNationalKnown))
-        record->flags |= kFlagNationalKnown | uint32_t(t1 >> 7 & 7) << kFlagNationalShift;
+        SetPageFlags(record, record->flags | kFlagNationalKnown | uint32_t(t1 >> 7 & 7) << kFlagNationalShift);
 }
 
 // The colour map's 16 twelve-bit entries and the page's default colours follow the

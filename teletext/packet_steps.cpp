@@ -45,6 +45,25 @@ void CopyStripped(uint8_t* to, const uint8_t* raw, int count)
         to[i] = StripOddParityReversed(raw[i]);
 }
 
+// The record's flags after a header: page function, C5 and C6, and the national option of
+// C12-C14 (C11-C14 in bits 0-3 of countryFlags), which a bit error leaves as it was.
+uint32_t HeaderFlags(uint32_t flags, int page, uint8_t s4, uint8_t countryFlags)
+{
+    if ((page & 0xFF) == 0xFE)
+        flags = (flags & ~kFlagFunctionMask) | uint32_t(kFunctionMagazineOrganisation) << kFlagFunctionShift;
+    flags &= ~(kFlagBoxed | kFlagSubtitle);
+    if (s4 & 0x0C)  // C5 newsflash, C6 subtitle
+        flags |= kFlagBoxed;
+    if (s4 & 0x08)
+        flags |= kFlagSubtitle;
+    if (countryFlags == 0xFF) {
+        LogPrintf("TezoApp: <Biterror in CountryFlags>\n");
+        return flags;
+    }
+    const uint32_t national = (countryFlags >> 1 & 1) << 2 | (countryFlags >> 2 & 1) << 1 | (countryFlags >> 3 & 1);
+    return (flags & ~(7u << kFlagNationalShift)) | kFlagNationalKnown | national << kFlagNationalShift;
+}
+
 // EN 300 706 9.3.1: the header's subcode S1-S4 and control bits C4-C14 are Hamming 8/4
 // coded; a header decoded into a valid page address starts (or resumes) that page.
 // `raw` is still in the PES data's bit order. Returns true when the selected-page step follows.
@@ -97,25 +116,12 @@ bool HandleHeader(const uint8_t* raw, int magazine, MagazineBuffers* buffers)
         heldInStore && page == previousPage && subPage == previousSubPage && HoldsPackedRows(record);
     buffers->inStore[magazine] = bufferHoldsPage || LoadPage(page, subPage, buffers->rows[magazine]);
     buffers->rowsArrived[magazine] = false;
-    if ((page & 0xFF) == 0xFE)
-        record->flags = (record->flags & ~kFlagFunctionMask) | uint32_t(kFunctionMagazineOrganisation) << kFlagFunctionShift;
     if (s2 & 8) {  // C4, erase page
         ErasePage(page, subPage);
         memset(buffers->rows[magazine], ' ', kPageRowsBytes);
         buffers->inStore[magazine] = false;
     }
-    if (s4 & 0x0C)  // C5 newsflash, C6 subtitle
-        record->flags |= kFlagBoxed;
-    else
-        record->flags &= ~kFlagBoxed;
-
-    const uint8_t countryFlags = DecodeHamming84Reversed(raw[9]);  // C11-C14 in bits 0-3
-    if (countryFlags == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in CountryFlags>\n");
-    } else {
-        const uint32_t national = (countryFlags >> 1 & 1) << 2 | (countryFlags >> 2 & 1) << 1 | (countryFlags >> 3 & 1);
-        record->flags = (record->flags & ~(7u << kFlagNationalShift)) | kFlagNationalKnown | national << kFlagNationalShift;
-    }
+    SetPageFlags(record, HeaderFlags(record->flags, page, s4, DecodeHamming84Reversed(raw[9])));
     CopyStripped(record->headerText, raw + 10, 24);
     if (!IsDecimalPage(lastHeaderPage))
         return false;

@@ -288,6 +288,31 @@ bool LoadPage(int page, int subPage, PageRows rows)
     return true;
 }
 
+void SetPageFlags(PageRecord* record, uint32_t flags)
+{
+    StoreLock lock;
+    record->flags = flags;
+}
+
+int LoadFlaggedPages(uint32_t flags, FlaggedPage* pages, int capacity)
+{
+    StoreLock lock;
+    int count = 0;
+    for (const PageRecord* record = writeOrder.oldest; record != nullptr && count < capacity; record = record->newer) {
+        if ((record->flags & flags) != flags)
+            continue;
+        FlaggedPage& copy = pages[count++];
+        copy.page = record->page;
+        copy.subPage = record->subPage;
+        copy.flags = record->flags;
+        if (record->packedRows)
+            UnpackRows(record, copy.rows);
+        else
+            memset(copy.rows, ' ', kPageRowsBytes);
+    }
+    return count;
+}
+
 void FreeEnhancement(EnhancementData* enhancement)
 {
     if (!enhancement)

@@ -17,6 +17,7 @@ typedef uint8_t PageRows[kPageRowsBytes];
 
 // PageRecord flags.
 const uint32_t kFlagBoxed = 0x80000000u;           // C5 newsflash or C6 subtitle
+const uint32_t kFlagSubtitle = 0x00800000u;        // C6 alone: subtitles, not newsflashes
 const uint32_t kFlagNationalKnown = 0x40000000u;
 const int kFlagNationalShift = 27;                  // 3 bits
 const int kFlagFunctionShift = 24;                  // 3 bits
@@ -105,6 +106,19 @@ void StoreUnchangedPage(int page, int subPage);
 // True when the record holds exactly the rows loaded, packed, so that storing them
 // unchanged would write what it holds already (false after an erase or before a store).
 bool LoadPage(int page, int subPage, PageRows rows);
+// Flags are written under the lock, so that another thread may read them with LoadFlaggedPages.
+void SetPageFlags(PageRecord* record, uint32_t flags);
+
+// A copy of a page with its flags, taken while the reading thread goes on.
+struct FlaggedPage {
+    int page;
+    int subPage;
+    uint32_t flags;
+    PageRows rows;
+};
+// Copies the pages whose flags hold every bit of `flags`, at most `capacity` of them; returns
+// how many were copied.
+int LoadFlaggedPages(uint32_t flags, FlaggedPage* pages, int capacity);
 void ClearPageStore();
 void DumpRows(const PageRows rows);
 void FreeEnhancement(EnhancementData* enhancement);

@@ -221,11 +221,16 @@ TEST_F(FeedTest, HeaderControlBitsAndTextGoIntoTheRecord)
     Send(ttxgen::MakeHeader(spec));
     const PageRecord* record = FindPage(0x888, 0);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->flags, kFlagBoxed | kFlagNationalKnown | 4u << kFlagNationalShift);
+    EXPECT_EQ(record->flags, kFlagBoxed | kFlagSubtitle | kFlagNationalKnown | 4u << kFlagNationalShift);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record->headerText), 24), spec.text.substr(0, 24));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(pageStore.headerClock), 8), spec.text.substr(24, 8));
 
     spec.subtitle = false;
+    spec.newsflash = true;  // boxed too, but no subtitle
+    Send(ttxgen::MakeHeader(spec));
+    EXPECT_EQ(record->flags, kFlagBoxed | kFlagNationalKnown | 4u << kFlagNationalShift);
+
+    spec.newsflash = false;
     Packet packet = ttxgen::MakeHeader(spec);
     packet[9] ^= 0x03;  // C11-C14 unreadable: the national option stays
     testing::internal::CaptureStderr();

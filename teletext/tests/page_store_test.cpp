@@ -121,6 +121,35 @@ TEST_F(PageStoreTest, MissingRecordsAreLoggedAndLeftAlone)
     EXPECT_FALSE(HasPage(0x151, 0));
 }
 
+// The on-air search copies the pages that carry a flag, with their rows, and never more than
+// it has room for.
+TEST_F(PageStoreTest, FlaggedPagesAreCopiedWithTheirRows)
+{
+    PageRows rows;
+    Fill(rows, "Subtitle");
+    StorePage(0x150, 3, rows);
+    SetPageFlags(FindPage(0x150, 3), kFlagSubtitle | kFlagNationalKnown);
+    currentPage[2] = 0x251;
+    currentSubPage[2] = 0;
+    AllocPage(2);  // flagged, never stored: blank rows
+    SetPageFlags(FindPage(0x251, 0), kFlagSubtitle);
+    currentPage[3] = 0x352;
+    currentSubPage[3] = 0;
+    AllocPage(3);
+    SetPageFlags(FindPage(0x352, 0), kFlagBoxed);
+
+    FlaggedPage pages[3];
+    ASSERT_EQ(LoadFlaggedPages(kFlagSubtitle, pages, 3), 2);
+    EXPECT_EQ(pages[0].page, 0x150);
+    EXPECT_EQ(pages[0].subPage, 3);
+    EXPECT_EQ(pages[0].flags, kFlagSubtitle | kFlagNationalKnown);
+    EXPECT_EQ(0, memcmp(pages[0].rows, rows, kPageRowsBytes));
+    EXPECT_EQ(pages[1].page, 0x251);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pages[1].rows), kPageRowsBytes), std::string(kPageRowsBytes, ' '));
+    EXPECT_EQ(LoadFlaggedPages(kFlagSubtitle, pages, 1), 1);
+    EXPECT_EQ(LoadFlaggedPages(kFlagSubtitle | kFlagBoxed, pages, 3), 0);
+}
+
 TEST_F(PageStoreTest, ClearEmptiesEverythingAndResetsReception)
 {
     PageRows rows;

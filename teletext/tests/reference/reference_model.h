@@ -26,8 +26,8 @@ extern int currentPage[9];
 extern int currentSubPage[9];
 // Every function of the copies that works on the model's state is declared here first, so
 // that none of their calls reaches the production function of the same name. Freeing an
-// enhancement block and decoding a page format work on what they are given: the model
-// uses the production functions.
+// enhancement block, decoding a page format and setting a record's flags work on what they
+// are given: the model uses the production functions.
 PageRecord* FindPage(int page, int subPage);
 bool HasPage(int page, int subPage);
 bool IsDecimalPage(int number);

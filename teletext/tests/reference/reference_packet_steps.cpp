@@ -90,6 +90,10 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
         record->flags |= kFlagBoxed;
     else
         record->flags &= ~kFlagBoxed;
+    if (s4 & 0x08)  // C6 alone
+        record->flags |= kFlagSubtitle;
+    else
+        record->flags &= ~kFlagSubtitle;
 
     const uint8_t countryFlags = DecodeHamming84(p[9]);  // C11-C14 in bits 0-3
     if (countryFlags == 0xFF) {
