@@ -33,6 +33,7 @@ struct SettingsRecord {
     char WebPassword[32];
     int32_t WebPort;
     int32_t UseTeletextColors;
+    int32_t UseOnAirPages;
 };
 
 extern SettingsRecord Settings;

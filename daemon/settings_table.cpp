@@ -176,6 +176,9 @@ const SettingEntry kSettingTable[] = {
     {NUMBER(UseTeletextColors, 0), "confUseTeletextColors=%d\n",
      "# Teletext colours: 0 - all text in TextColor, 1 - the broadcast's colours, nearest palette entry\n",
      Switch("teletextColorsBar", "Teletext colours (left, right)", "Teletext colours")},
+    {NUMBER(UseOnAirPages, 1), "confUseOnAirPages=%d\n",
+     "# Find subtitle pages on air when the stream announces none for the languages, 1-Enabled, 0-Disabled\n",
+     Switch("useOnAirPagesBar", "Find pages on air (left, right)", "Find pages on air")},
 };
 
 #undef NUMBER

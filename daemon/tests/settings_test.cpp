@@ -44,6 +44,7 @@ TEST(LoadConfigs, MissingFileKeepsTheDefaults)
     EXPECT_STREQ(Settings.Font, "/share/fonts/pakenham.ttf");
     EXPECT_EQ(Settings.WideStartYPos, -50);
     EXPECT_EQ(Settings.UseTeletextColors, 0) << "a file from before the key draws as it always did";
+    EXPECT_EQ(Settings.UseOnAirPages, 1);
 }
 
 struct NumberCase {
@@ -74,6 +75,9 @@ const NumberCase kNumberCases[] = {
     {"outline 3 kept", "OutlineSize 3\n", &SettingsRecord::OutlineSize, 3, "confOutlineSize=3\n"},
     {"wide keys", "WideFontSize 30\n", &SettingsRecord::WideFontSize, 30, "confFontSize2=30\n"},
     {"teletext colours", "UseTeletextColors 1\n", &SettingsRecord::UseTeletextColors, 1, "confUseTeletextColors=1\n"},
+    {"on-air pages off", "UseOnAirPages 0\n", &SettingsRecord::UseOnAirPages, 0, "confUseOnAirPages=0\n"},
+    {"a file of an older plug-in keeps on-air pages on", "WebPort 80\n", &SettingsRecord::UseOnAirPages, 1,
+     "confWebPort=80\n"},
     {"subtitle type key spelling", "SubtileType 5\nSubtitleType 2\n", &SettingsRecord::SubtileType, 5,
      "confSubtitleType=5\n"},
 };
@@ -140,14 +144,14 @@ TEST(LoadConfigs, LongLinesAreReadInPieces)
     EXPECT_EQ(again.log, "LoadConfigs()\nconfRecDelay=5\n");
 }
 
-TEST(SettingsLayout, WritesTheSeventyFourLinesThenTheTeletextColours)
+TEST(SettingsLayout, WritesTheSeventyFourLinesThenTheNewOnes)
 {
     SettingsRecord s;
     SetDefaultSettings(&s);
     const std::string text = SettingsFileText(s);
     ASSERT_EQ(text.back(), '\n') << "every line ends with a newline";
     const std::vector<std::string> lines = SplitLines(text);
-    ASSERT_EQ(lines.size(), 77u);
+    ASSERT_EQ(lines.size(), 80u);
     const std::string palette =
         "# Palette index...for a standard enigma skin 24-31 is black faded to white (i.e. shades of gray)";
     const struct {
@@ -177,6 +181,9 @@ TEST(SettingsLayout, WritesTheSeventyFourLinesThenTheTeletextColours)
         {75, ""},
         {76, "# Teletext colours: 0 - all text in TextColor, 1 - the broadcast's colours, nearest palette entry"},
         {77, "UseTeletextColors 0"},
+        {78, ""},
+        {79, "# Find subtitle pages on air when the stream announces none for the languages, 1-Enabled, 0-Disabled"},
+        {80, "UseOnAirPages 1"},
     };
     for (const auto& line : expected)
         EXPECT_EQ(lines[line.number - 1], line.text) << "line " << line.number;
@@ -214,6 +221,7 @@ TEST(SettingsLayout, ReadsBackExactlyTheWrittenValues)
     CopySettingText(written.WebPassword, sizeof written.WebPassword, "dreambox");
     written.WebPort = 8080;
     written.UseTeletextColors = 1;
+    written.UseOnAirPages = 0;
 
     const std::string file = SettingsFileText(written);
     const Loaded loaded = LoadFile(root, &file);
@@ -226,7 +234,7 @@ TEST(SettingsLayout, ReadsBackExactlyTheWrittenValues)
               "confUseBackground=2\nconfFontSize=64\nconfFontSize2=5\nconfRowSpace=-10\nconfRowSpace2=20\n"
               "confFontName=/var/share/fonts/Other.ttf\nconfUseExternal=2\nconfUseExternalAudio=0\n"
               "confExternalSearchMode=1\nconfAutostartMode=1\nconfWebLogin=root\nconfWebPassword=dreambox\n"
-              "confWebPort=8080\nconfUseTeletextColors=1\n");
+              "confWebPort=8080\nconfUseTeletextColors=1\nconfUseOnAirPages=0\n");
 }
 
 } // namespace

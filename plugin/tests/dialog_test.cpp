@@ -37,6 +37,7 @@ const std::vector<std::string> kDefaultRows = {
     "WebPassword: *** TOP SECRET ***",
     "WebPort: 80",
     "  Teletext colours: OFF >",
+    "< Find pages on air: ON  ",
 };
 
 TEST_F(SettingsDialogTest, OpensWithARowPerSettingLineInFileOrder)

@@ -81,6 +81,8 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
          "Language eng\n"},
         {"teletext colours switched on", "UseTeletextColors 0\n", {"right"}, "< Teletext colours: ON  ",
          "UseTeletextColors 1\n"},
+        {"pages on air switched off", "UseOnAirPages 1\n", {"left"}, "  Find pages on air: OFF >",
+         "UseOnAirPages 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
