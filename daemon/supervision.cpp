@@ -17,22 +17,21 @@ void ApplyAudioOverride(TezoApp* app, int serviceId)
         app->SetAudioFromFile(serviceId, Settings.SecondLanguage);
 }
 
-// Chooses the page for the service and starts the output; returns the page, -1 for none.
-int SelectAndStart(TezoApp* app, int serviceId, int* teletextPid, bool logOutcome)
+// Chooses the page for the service and starts the output; without a page, the search for
+// subtitle pages on air starts instead.
+void SelectAndStart(TezoApp* app, int serviceId, int* teletextPid, bool logOutcome)
 {
     int page = -1;
     app->SelectSubtitle(serviceId, &page, teletextPid);
     if (page == -1) {
         if (logOutcome)
             LogPrintf("TezoApp: Stop filters...\n");
-        return page;
+        app->StartOnAirSearch(*teletextPid);
+    } else if (logOutcome) {
+        app->RestartSubtitles(*teletextPid, page);
+    } else {
+        app->StartRenderThread(*teletextPid, page);
     }
-    if (logOutcome) {
-        LogPrintf("TezoApp: Restart filters...\n");
-        app->ResetSubtitleRing();
-    }
-    app->StartRenderThread(*teletextPid, page);
-    return page;
 }
 
 // One reported change: tear the output down and build it up again for what enigma shows now.
@@ -62,6 +61,13 @@ void FollowChange(TezoApp* app, int teletextPid, int serviceId)
 
 } // namespace
 
+void TezoApp::RestartSubtitles(int pid, int page)
+{
+    LogPrintf("TezoApp: Restart filters...\n");
+    ResetSubtitleRing();
+    StartRenderThread(pid, page);
+}
+
 void TezoApp::ShowStartBanner()
 {
     DrawStartBanner(display, U"Tezo - " TEZO_VERSION);
@@ -89,7 +95,8 @@ void TezoApp::Run()
         LogPrintf("TezoApp: Initial vtxtpid=%d(%x)\n", teletextPid, teletextPid);
         ApplyAudioOverride(this, serviceId);
     }
-    while (running && ScanTables() == 0) {
+    // Without an announcement the pages on air may still hold subtitles.
+    while (running && ScanTables() == 0 && !WantsOnAirSearch(teletextPid)) {
         LogPrintf("TezoApp: Not filtering??? Playback stopped...\n");
         sleep(1);
     }
@@ -101,6 +108,8 @@ void TezoApp::Run()
         int probedPid = -2, probedService = -2;
         if (GetStatus(&probedPid, &probedService, &mode) != 0)
             FollowChange(this, probedPid, probedService);
+        else
+            FollowOnAirPages();
         if (!renderRunning)
             ClearSubtitleArea();
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <pthread.h>
 #include <sys/time.h>
+#include <time.h>
 
 #include "selection/table_parse.h"
 
@@ -43,6 +44,12 @@ public:
     int SelectSubtitle(int serviceId, int* page, int* pid);
     int SetAudioFromFile(int serviceId, const char* language);
 
+    // Subtitle pages found on air.
+    bool WantsOnAirSearch(int pid) const;
+    void StartOnAirSearch(int pid);
+    int FollowOnAirPages();
+    void RestartSubtitles(int pid, int page);
+
     // Subtitle renderer.
     void ResetSubtitleRing();
     int CaptureSubtitlePage();
@@ -69,6 +76,13 @@ public:
 
     const char* subtitleLanguage;
     char channelLanguage[4];
+
+    // The search for subtitle pages on air: on which PID, since when, and whether its failure
+    // has been told.
+    bool onAirSearching;
+    int onAirPid;
+    struct timespec onAirSince;
+    bool onAirReported;
 
     int writeIndex;
     int readIndex;

@@ -63,6 +63,7 @@ void TezoApp::StopRenderThread()
     StopTeletext();
     ResetReception();
     renderRunning = false;
+    onAirSearching = false;
 }
 
 TezoApp::~TezoApp()

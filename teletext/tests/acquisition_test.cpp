@@ -128,6 +128,20 @@ TEST_F(AcquisitionTest, StartAndStopRules)
     EXPECT_TRUE(HasPage(0x199, 1));
 }
 
+// The main thread looks at subtitle pages while the reading thread files them (the
+// ThreadSanitizer build checks that the flags and rows are shared under the lock).
+TEST_F(AcquisitionTest, FlaggedPagesAreReadWhileTheThreadFilesThem)
+{
+    auto demux = StartDemux("Hej");
+    selectedPage = 0;  // nothing selected: the page is stored at the next header
+    teletextPid = kPid;
+    StartTeletext(kPid);
+    FlaggedPage pages[4];
+    ASSERT_TRUE(WaitUntil([&] { return LoadFlaggedPages(kFlagSubtitle, pages, 4) == 1; }, 10000));
+    EXPECT_EQ(pages[0].page, 0x199);
+    EXPECT_EQ(pages[0].subPage, 1);
+}
+
 // A demultiplexer that went away fails every read at once: each failure is still logged,
 // but after a few in a row the thread waits between reads instead of flooding the log.
 TEST_F(AcquisitionTest, ReadsThatKeepFailingAreSpacedOut)

@@ -1,0 +1,94 @@
+// Subtitle pages found on air: when the stream's tables name no page for the wanted languages,
+// the reading thread files every page of enigma's teletext PID, and each supervision cycle
+// looks among them for a subtitle page in a wanted language.
+#include <ctime>
+
+#include "daemon/settings.h"
+#include "daemon/tezo_app.h"
+#include "display/subtitle_text.h"
+#include "platform/log.h"
+#include "selection/on_air_choice.h"
+#include "teletext/acquisition.h"
+#include "teletext/page_store.h"
+
+namespace {
+
+// Services send a handful of subtitle pages; more than this many are not looked at.
+const int kMaxOnAirPages = 32;
+const int kQuietSeconds = 10;
+// No page number has magazine 0, so the reading thread stores every page only at its next header.
+const int kNoPageSelected = 0;
+
+// The renderer's own extraction decides what counts as subtitle text.
+bool HoldsSubtitleText(const PageRows rows)
+{
+    char text[kSubtitleTextBytes];
+    for (int row = 0; row < 23; row++)
+        if (ExtractSubtitleText(rows + row * kRowBytes, text) == kSubtitleRow)
+            return true;
+    return false;
+}
+
+OnAirPage Describe(const FlaggedPage& seen)
+{
+    OnAirPage page;
+    page.page = seen.page;
+    page.subtitleFlag = (seen.flags & kFlagSubtitle) != 0;
+    page.nationalKnown = (seen.flags & kFlagNationalKnown) != 0;
+    page.nationalOption = int(seen.flags >> kFlagNationalShift & 7);
+    page.hasSubtitleText = HoldsSubtitleText(seen.rows);
+    return page;
+}
+
+bool QuietFor(const timespec& since, int seconds)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec - since.tv_sec >= seconds;
+}
+
+}  // namespace
+
+bool TezoApp::WantsOnAirSearch(int pid) const
+{
+    return Settings.UseOnAirPages == 1 && pid > 0;
+}
+
+void TezoApp::StartOnAirSearch(int pid)
+{
+    if (!WantsOnAirSearch(pid))
+        return;
+    selectedPage = kNoPageSelected;
+    teletextPid = pid;
+    displayedSubPage = 0;
+    StartTeletext(pid);
+    onAirSearching = true;
+    onAirPid = pid;
+    onAirReported = false;
+    clock_gettime(CLOCK_MONOTONIC, &onAirSince);
+}
+
+int TezoApp::FollowOnAirPages()
+{
+    if (!onAirSearching)
+        return -1;
+    static FlaggedPage seen[kMaxOnAirPages];  // main thread only
+    OnAirPage pages[kMaxOnAirPages];
+    const int count = LoadFlaggedPages(kFlagSubtitle, seen, kMaxOnAirPages);
+    for (int i = 0; i < count; i++)
+        pages[i] = Describe(seen[i]);
+    int page = -1;
+    const OnAirChoice choice = ChooseOnAirPage(pages, count, Settings.Language, Settings.SecondLanguage, &page);
+    if (choice == kNoOnAirPage) {
+        if (!onAirReported && QuietFor(onAirSince, kQuietSeconds)) {
+            LogPrintf("TezoApp: No subtitle page on air\n");
+            onAirReported = true;
+        }
+        return -1;
+    }
+    subtitleLanguage = choice == kOnAirFirstLanguage ? Settings.Language : Settings.SecondLanguage;
+    LogPrintf("TezoApp: Found subtitle page %x on air for %s\n", page, subtitleLanguage);
+    onAirSearching = false;
+    RestartSubtitles(onAirPid, page);
+    return page;
+}
