@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/ttxgen/demo.h"
+#include "tools/ttxgen/packets.h"
 #include "tools/ttxgen/script.h"
 #include "tools/ttxgen/transport.h"
 
@@ -37,6 +38,31 @@ const char kNationalSecond[] =
     "tables\npid 0x300\nheader 888 subtitle national 3\n"
     "row 8 20 box \"\\x03Perch@ } gi{ qui?\"\nrow 8 22 box \"\\x06Arrivo subito.\"\n"
     "pid 0x310\nheader 777 subtitle national 6\nrow 7 22 box \"Dob_e, d|kuji.\"\n";
+
+const int64_t kTicksPerSecond = 90000;
+
+// One subtitle page, erased when it changes, closed by a time-filling header at once.
+std::vector<uint8_t> SubtitlePes(int page, int national, const ttxgen::DemoSubtitle& subtitle, bool change,
+                                 int64_t pts)
+{
+    ttxgen::HeaderSpec header;
+    header.page = page;
+    header.erase = change;
+    header.subtitle = true;
+    header.national = national;
+    const int magazine = page >> 8;
+    std::vector<std::vector<uint8_t>> units = {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header))};
+    int row = subtitle.lines.size() == 1 ? 22 : 20;
+    for (const std::string& line : subtitle.lines) {
+        const std::vector<uint8_t> text = ttxgen::EncodeNationalText(line, national);
+        units.push_back(ttxgen::MakeDataUnit(ttxgen::MakeRow(magazine, row, ttxgen::SubtitleRowBytes(text))));
+        row += 2;
+    }
+    ttxgen::HeaderSpec filler;
+    filler.page = magazine << 8 | 0xFF;
+    units.push_back(ttxgen::MakeDataUnit(ttxgen::MakeHeader(filler)));
+    return ttxgen::MakeTeletextPes(units, pts);
+}
 
 } // namespace
 
@@ -78,6 +104,37 @@ bool WriteRadioStream(const std::string& path)
         writer.WriteSection(kRadioPmtPid, ttxgen::MakeProgramMap(kRadioService, {{kMpegAudio, kRadioAudioPid, {}}}, {},
                                                                  kRadioAudioPid));
         WriteNullPackets(out, 50);
+    }
+    return fclose(out) == 0 && writer.ok();
+}
+
+bool WriteOnAirStream(const std::string& path, int seconds)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    ttxgen::Service service;
+    service.number = kOnAirService;
+    service.pmtPid = 0x180;
+    service.teletextPid = kOnAirTeletextPid;
+    service.entries.push_back({"und", 2, 0x888});
+    const std::vector<ttxgen::DemoService> demo = ttxgen::DemoServices();
+    const ttxgen::DemoService& german = demo[0];
+    const ttxgen::DemoService& swedish = demo[1];
+    ttxgen::TsWriter writer(out);
+    // Tables every half second, the subtitles on air repeated every second, a new one every 4.
+    for (int tick = 0; tick < seconds * 2; tick++) {
+        const int64_t pts = kTicksPerSecond + tick * kTicksPerSecond / 2;
+        writer.WriteTables({service});
+        if (tick % 2 != 0)
+            continue;
+        const bool change = tick % 8 == 0;
+        const size_t shown = size_t(tick / 8);
+        writer.WritePes(kOnAirTeletextPid, SubtitlePes(kOnAirGermanPage, german.national,
+                                                       german.subtitles[shown % german.subtitles.size()], change, pts));
+        writer.WritePes(kOnAirTeletextPid, SubtitlePes(kOnAirSwedishPage, swedish.national,
+                                                       swedish.subtitles[shown % swedish.subtitles.size()], change,
+                                                       pts));
     }
     return fclose(out) == 0 && writer.ok();
 }
