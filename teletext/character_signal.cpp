@@ -1,5 +1,6 @@
 // The national option and designation of a stored page, read for the display. The reading
-// thread writes both as single words; the lock keeps the record from going while they are read.
+// thread writes the flags under the lock and the page format as a single word; the lock keeps
+// the record from going while they are read.
 #include "teletext/character_signal.h"
 
 #include "teletext/page_store.h"
