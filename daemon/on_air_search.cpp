@@ -5,6 +5,7 @@
 
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
+#include "display/charset.h"
 #include "display/subtitle_text.h"
 #include "platform/log.h"
 #include "selection/on_air_choice.h"
@@ -38,6 +39,14 @@ OnAirPage Describe(const FlaggedPage& seen)
     page.nationalOption = int(seen.flags >> kFlagNationalShift & 7);
     page.hasSubtitleText = HoldsSubtitleText(seen.rows);
     return page;
+}
+
+// The header option whose character set the language is written in, as the character tables
+// know it; -1 for a language teletext has no subset for.
+int NationalOptionOf(const char* language)
+{
+    const int designation = LanguageDesignation(language);
+    return designation == kNotSignalled ? -1 : designation & 7;
 }
 
 bool QuietFor(const timespec& since, int seconds)
@@ -78,7 +87,8 @@ int TezoApp::FollowOnAirPages()
     for (int i = 0; i < count; i++)
         pages[i] = Describe(seen[i]);
     int page = -1;
-    const OnAirChoice choice = ChooseOnAirPage(pages, count, Settings.Language, Settings.SecondLanguage, &page);
+    const OnAirChoice choice = ChooseOnAirPage(pages, count, NationalOptionOf(Settings.Language),
+                                               NationalOptionOf(Settings.SecondLanguage), &page);
     if (choice == kNoOnAirPage) {
         if (!onAirReported && QuietFor(onAirSince, kQuietSeconds)) {
             LogPrintf("TezoApp: No subtitle page on air\n");

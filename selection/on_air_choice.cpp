@@ -1,23 +1,7 @@
-// Subtitle pages found on air: which national option serves a language, and which page wins.
+// Subtitle pages found on air: which page wins.
 #include "selection/on_air_choice.h"
 
-#include <cstring>
-
 namespace {
-
-struct LanguageOption {
-    const char* language;
-    int option;
-};
-
-// The header's C12-C14 name a Latin subset of the default group of EN 300 706 table 32.
-// Danish and Norwegian have no subset of their own and their broadcasters send the Swedish
-// one; Estonian is the same option in the group its pages designate.
-const LanguageOption kLanguageOptions[] = {
-    {"eng", 0}, {"ger", 1}, {"deu", 1}, {"swe", 2}, {"fin", 2}, {"hun", 2}, {"dan", 2}, {"nor", 2},
-    {"est", 2}, {"ita", 3}, {"fra", 4}, {"fre", 4}, {"spa", 5}, {"esp", 5}, {"esl", 5}, {"por", 5},
-    {"cze", 6}, {"ces", 6}, {"slo", 6}, {"slk", 6},
-};
 
 bool Qualifies(const OnAirPage& page, int option)
 {
@@ -25,9 +9,8 @@ bool Qualifies(const OnAirPage& page, int option)
 }
 
 // The lowest qualifying page number, or -1.
-int LowestPageFor(const OnAirPage* pages, int count, const char* language)
+int LowestPageFor(const OnAirPage* pages, int count, int option)
 {
-    const int option = NationalOptionOf(language);
     int lowest = -1;
     for (int i = 0; i < count; i++)
         if (option >= 0 && Qualifies(pages[i], option) && (lowest == -1 || pages[i].page < lowest))
@@ -37,23 +20,14 @@ int LowestPageFor(const OnAirPage* pages, int count, const char* language)
 
 }  // namespace
 
-int NationalOptionOf(const char* language)
+OnAirChoice ChooseOnAirPage(const OnAirPage* pages, int count, int firstOption, int secondOption, int* page)
 {
-    for (const LanguageOption& entry : kLanguageOptions)
-        if (strncmp(language, entry.language, 3) == 0)
-            return entry.option;
-    return -1;
-}
-
-OnAirChoice ChooseOnAirPage(const OnAirPage* pages, int count, const char* language, const char* secondLanguage,
-                            int* page)
-{
-    const int first = LowestPageFor(pages, count, language);
+    const int first = LowestPageFor(pages, count, firstOption);
     if (first != -1) {
         *page = first;
         return kOnAirFirstLanguage;
     }
-    const int second = LowestPageFor(pages, count, secondLanguage);
+    const int second = LowestPageFor(pages, count, secondOption);
     if (second != -1) {
         *page = second;
         return kOnAirSecondLanguage;

@@ -13,11 +13,7 @@ struct OnAirPage {
 
 enum OnAirChoice { kNoOnAirPage = 0, kOnAirFirstLanguage = 1, kOnAirSecondLanguage = 2 };
 
-// The national option (EN 300 706 table 32, default group) whose character set serves the
-// language; -1 when none does.
-int NationalOptionOf(const char* language);
-
-// The lowest qualifying page for `language`, else for `secondLanguage`; *page is set only when
-// one is found.
-OnAirChoice ChooseOnAirPage(const OnAirPage* pages, int count, const char* language, const char* secondLanguage,
-                            int* page);
+// The lowest qualifying page whose option is `firstOption`, else `secondOption` (the national
+// options of Language and SecondLanguage, -1 for a language without one); *page is set only
+// when one is found.
+OnAirChoice ChooseOnAirPage(const OnAirPage* pages, int count, int firstOption, int secondOption, int* page);

@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 const int kService = 0xFA6;
 const int kPmtPid = 0x100;
 const int kPid = 0x42C;
-const int kGerman = 1, kSwedish = 2;
+const int kGerman = 1, kSwedish = 2, kItalian = 3;
 // Sent after every page of a case: once it is filed, every page before it is in the store.
 const int kLastPage = 0x1A0;
 
@@ -143,6 +143,8 @@ TEST_F(OnAirSearchTest, TakesTheSubtitlePageInTheWantedLanguage)
         {"no announcement at all", {}, {kSwedishSubtitles}, "swe", "", 1, 0x691, kFirst},
         {"German on 691 and Swedish on 692, Swedish wanted", kUnd888,
          {{0x691, true, false, kGerman, true}, {0x692, true, false, kSwedish, true}}, "swe", "", 1, 0x692, kFirst},
+        {"Italian, a language without a table of its own: the option of the standard", kUnd888,
+         {{0x691, true, false, kGerman, true}, {0x692, true, false, kItalian, true}}, "ita", "", 1, 0x692, kFirst},
         {"the second language", kUnd888, {{0x691, true, false, kGerman, true}}, "swe", "ger", 1, 0x691, kSecond},
         {"a subtitle page in another language is not taken", kUnd888, {{0x691, true, false, kGerman, true}}, "swe",
          "", 1, -1, kNone},
