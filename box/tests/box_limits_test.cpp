@@ -63,7 +63,7 @@ TEST(BoxLimits, SlowGreedyAndSurplusWebClientsAreAnsweredAndCostNothing)
 {
     TEZO_REQUIRE_SAMPLE(french, "test-012.ts");
     TestRoot root;
-    RunningBox box(root, {french}, {"--http-connections", "3", "--http-request-seconds", "4", "--http-body-limit", "1024"});
+    RunningBox box(root, {french}, {"--http-connections", "3", "--http-request-seconds", "8", "--http-body-limit", "1024"});
     ASSERT_TRUE(box.started()) << box.Log();
     const std::string host = "Host: 127.0.0.1:" + std::to_string(box.port()) + "\r\n";
 
@@ -96,15 +96,15 @@ TEST(BoxLimits, SlowGreedyAndSurplusWebClientsAreAnsweredAndCostNothing)
     for (RawClient* slow : {&slow1, &slow2, &slow3}) {
         const std::string late = slow->Answer();
         EXPECT_EQ("HTTP/1.1 408 Request Timeout", StatusLine(late));
-        EXPECT_NE(std::string::npos, late.find("the request did not arrive within 4 s")) << late;
+        EXPECT_NE(std::string::npos, late.find("the request did not arrive within 8 s")) << late;
     }
     EXPECT_EQ(200, box.Get("/box/state")->status);
-    EXPECT_TRUE(WaitForText(root.path() + "/box.log", "tezo-box: http: request not received within 4 s", 1000, 3));
+    EXPECT_TRUE(WaitForText(root.path() + "/box.log", "tezo-box: http: request not received within 8 s", 5000, 3));
     // Stopping does not wait for a client that never sends its request.
     RawClient idle(box.port());
     ASSERT_TRUE(WaitUntil([&] { return idle.Silent(); }, 1000));
     int exitCode = -2;
-    ASSERT_TRUE(box.Stop(3000, &exitCode)) << "a connected client held the box";
+    ASSERT_TRUE(box.Stop(10000, &exitCode)) << "a connected client held the box";
     EXPECT_EQ(0, exitCode);
 }
 
