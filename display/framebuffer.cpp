@@ -74,6 +74,11 @@ void FrameBuffer::Close()
     fd = -1;
 }
 
+bool FrameBuffer::ScreenCutShort()
+{
+    return screen != nullptr && !FbMappingIntact(fd, mappedLength);
+}
+
 int FrameBuffer::ReadColourMap(ColourMapEntry map[256])
 {
     return screen != nullptr ? FbGetColourMap(fd, map) : -1;

@@ -33,6 +33,9 @@ public:
     void Open(const char* fontFile);
     void Close();
     void SetConsoleGraphics();
+    // True when a mapped screen's file no longer backs the whole mapping (the virtual
+    // receiver's OSD file cut short): any touch of the screen would then fault.
+    bool ScreenCutShort();
 
     // Pixel operations, clipped to rows 0..575 and to the line inside the mapping.
     void FillRect(int x, int y, int width, int height, int colour);

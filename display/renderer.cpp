@@ -125,6 +125,11 @@ int TezoApp::RenderStep()
     gettimeofday(&now, nullptr);
     if (now.tv_sec < entry.due.tv_sec)
         return 0;
+    if (display->ScreenCutShort()) {
+        LogPrintf("TezoApp: the screen's file is cut short, nothing drawn\n");
+        readIndex = NextSlot(readIndex);
+        return 0;
+    }
     // enigma's own windows have the screen: drop the page, touch nothing.
     for (int y = 0; y <= 570; y += 15) {
         if (IsForeignPixel(y)) {

@@ -106,6 +106,8 @@ bool TezoApp::IsForeignPixel(int y)
 
 void TezoApp::ClearSubtitleArea()
 {
+    if (display->ScreenCutShort())
+        return;
     for (int y = bandTop; y <= bandBottom; y += 5)
         if (IsForeignPixel(y))
             return;

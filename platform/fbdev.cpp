@@ -87,3 +87,11 @@ void FbUnmap(void* screen, size_t length)
 {
     munmap(screen, length);
 }
+
+bool FbMappingIntact(int fd, size_t length)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0)
+        return false;
+    return !S_ISREG(status.st_mode) || uint64_t(status.st_size) >= uint64_t(kOsdHeaderSize) + length;
+}

@@ -25,3 +25,6 @@ int FbGetColourMap(int fd, ColourMapEntry map[256]);
 // Maps length bytes of pixels, readable and writable, shared: the address or MAP_FAILED.
 void* FbMap(int fd, size_t length);
 void FbUnmap(void* screen, size_t length);
+// Whether all length mapped bytes are still backed: an OSD file cut short while mapped would
+// fault on the first touch past its end; a device always is.
+bool FbMappingIntact(int fd, size_t length);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
@@ -241,6 +242,30 @@ TEST_F(Renderer, EnigmaWindowKeepsTheScreenUntouched)
     app_->ClearSubtitleArea();
     EXPECT_EQ(CountColour(Settings.TextColor), 0);
     EXPECT_EQ(app_->bandTop, 576);
+}
+
+TEST_F(Renderer, ScreenFileCutShortIsNotTouchedUntilItIsWholeAgain)
+{
+    SetRow(rows_, 22, "DSSFirstE");
+    ASSERT_EQ(ShowPage(), 1);
+    const std::string osd = root_.Path("/dev/fb/0");
+    struct stat whole;
+    ASSERT_EQ(stat(osd.c_str(), &whole), 0);
+    // Cut inside the pixels: a touch of the lost pages would end the worker with SIGBUS.
+    ASSERT_EQ(truncate(osd.c_str(), off_t(kOsdHeaderSize + 4096)), 0);
+
+    SetRow(rows_, 22, "DSSSecondE");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowPage(), 0);
+    app_->ClearSubtitleArea();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("TezoApp: the screen's file is cut short, nothing drawn\n"),
+              std::string::npos);
+    EXPECT_EQ(app_->readIndex, app_->writeIndex) << "the page is dropped";
+
+    ASSERT_EQ(truncate(osd.c_str(), whole.st_size), 0);
+    SetRow(rows_, 22, "DSSThirdE");
+    EXPECT_EQ(ShowPage(), 1);
+    EXPECT_GT(CountColour(Settings.TextColor), 0);
 }
 
 TEST_F(Renderer, DisableFlagErasesButDrawsNothing)
