@@ -152,7 +152,10 @@ const LanguageSet kOwnTables[] = {
 };
 
 const LanguageSet kLanguageDesignations[] = {
-    {"eng", 0},  {"ger", 1},  {"deu", 1},  {"swe", 2},  {"fin", 2},  {"hun", 2},  {"ita", 3},  {"fra", 4},
+    {"eng", 0},  {"ger", 1},  {"deu", 1},  {"swe", 2},  {"fin", 2},  {"hun", 2},
+    // Danish and Norwegian pages are sent with the Swedish option; the receiver's own table
+    // turns its letters into Æ and Ø.
+    {"dan", 2},  {"nor", 2},  {"ita", 3},  {"fra", 4},
     {"fre", 4},  {"por", 5},  {"spa", 5},  {"esl", 5},  {"esp", 5},  {"cze", 6},  {"ces", 6},  {"slo", 6},
     {"slk", 6},  {"pol", 8},  {"tur", 22}, {"hrv", 29}, {"scr", 29}, {"srp", 29}, {"bos", 29}, {"slv", 29},
     {"rum", 31}, {"ron", 31}, {"est", 34}, {"lav", 35}, {"lit", 35}, {"rus", 36}, {"bul", 36}, {"ukr", 37},

@@ -118,7 +118,7 @@ TEST(NationalCharset, LanguageDesignations)
     const struct {
         const char* language;
         int designation;
-    } cases[] = {{"eng", 0}, {"ita", 3}, {"ces", 6}, {"pol", 8}, {"tur", 22}, {"hrv", 29},
+    } cases[] = {{"eng", 0}, {"nor", 2}, {"dan", 2}, {"ita", 3}, {"ces", 6}, {"pol", 8}, {"tur", 22}, {"hrv", 29},
                  {"ron", 31}, {"est", 34}, {"lit", 35}, {"rus", 36}, {"ell", 55}, {"und", kNotSignalled},
                  {nullptr, kNotSignalled}};
     for (const auto& c : cases)
