@@ -1,0 +1,151 @@
+// The decoder's entry: PES packets to segments (EN 300 743 7.1), each segment to its step,
+// completed display sets handed out.
+#include "dvbsub/segments.h"
+
+#include <utility>
+
+#include "platform/log.h"
+
+namespace {
+
+const uint8_t kSyncByte = 0x0F;
+const uint8_t kEndMarker = 0xFF;
+const uint8_t kDataIdentifier = 0x20;
+const uint8_t kPrivateStream1 = 0xBD;
+const size_t kSegmentHeader = 6;
+
+int64_t ReadPts(const uint8_t* field)
+{
+    return int64_t(field[0] >> 1 & 7) << 30 | int64_t(field[1]) << 22 | int64_t(field[2] >> 1) << 15 |
+           int64_t(field[3]) << 7 | int64_t(field[4] >> 1);
+}
+
+bool Acquired(const DvbSubDecoder* decoder, int type)
+{
+    return decoder->acquired || type == kSegmentDisplayDefinition || type == kSegmentPageComposition;
+}
+
+// Ancillary pages carry only what several services share: CLUTs and objects.
+bool Accepted(const DvbSubDecoder* decoder, const DvbSubSegment& segment)
+{
+    if (segment.page == decoder->compositionPage)
+        return true;
+    return segment.page == decoder->ancillaryPage &&
+           (segment.type == kSegmentClutDefinition || segment.type == kSegmentObjectData);
+}
+
+void HandleSegment(DvbSubDecoder* decoder, const DvbSubSegment& segment)
+{
+    if (!Accepted(decoder, segment) || !Acquired(decoder, segment.type))
+        return;
+    switch (segment.type) {
+    case kSegmentDisplayDefinition:
+        DvbSubDisplayDefinition(decoder, segment.body, segment.length);
+        break;
+    case kSegmentPageComposition:
+        DvbSubEndDisplaySet(decoder);  // a set whose end segment was lost
+        DvbSubPageComposition(decoder, segment.body, segment.length);
+        break;
+    case kSegmentRegionComposition:
+        DvbSubRegionComposition(decoder, segment.body, segment.length);
+        break;
+    case kSegmentClutDefinition:
+        DvbSubClutDefinition(decoder, segment.body, segment.length);
+        break;
+    case kSegmentObjectData:
+        DvbSubObjectData(decoder, segment.body, segment.length);
+        break;
+    case kSegmentEndOfDisplaySet:
+        DvbSubEndDisplaySet(decoder);
+        break;
+    default:
+        break;  // reserved and disparity segments: not for a 2D screen
+    }
+}
+
+}  // namespace
+
+void DvbSubReset(DvbSubDecoder* decoder, int compositionPage, int ancillaryPage)
+{
+    DvbSubStartEpoch(decoder);
+    decoder->compositionPage = compositionPage;
+    decoder->ancillaryPage = ancillaryPage;
+    decoder->acquired = false;
+    decoder->pending = false;
+    decoder->completed = false;
+    decoder->pts = -1;
+    decoder->pageVersion = -1;
+    decoder->timeOut = 0;
+    decoder->displayWidth = kDvbSubSdWidth;
+    decoder->displayHeight = kDvbSubSdHeight;
+    decoder->windowX = decoder->windowY = 0;
+    decoder->placeCount = 0;
+    decoder->done = DvbSubDisplaySet();
+}
+
+// ISO/IEC 13818-1 2.4.3.6: start code, stream id, length, flags, header length, PTS.
+int DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength,
+                     int64_t* pts)
+{
+    if (length < 9 || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || pes[3] != kPrivateStream1)
+        return kDvbSubBad;
+    const size_t packetLength = size_t(pes[4] << 8 | pes[5]);
+    const size_t end = packetLength == 0 || 6 + packetLength > length ? length : 6 + packetLength;
+    const size_t start = 9 + size_t(pes[8]);
+    const bool hasPts = (pes[7] & 0x80) != 0;
+    if (start > end || (hasPts && pes[8] < 5))
+        return kDvbSubBad;
+    *pts = hasPts ? ReadPts(pes + 9) : -1;
+    *payload = pes + start;
+    *payloadLength = end - start;
+    return kDvbSubOk;
+}
+
+int DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSubSegment* segment)
+{
+    if (*offset >= length || data[*offset] == kEndMarker)
+        return kDvbSubNothing;
+    if (data[*offset] != kSyncByte || length - *offset < kSegmentHeader)
+        return kDvbSubBad;
+    const uint8_t* header = data + *offset;
+    const size_t bodyLength = size_t(header[4] << 8 | header[5]);
+    if (bodyLength > length - *offset - kSegmentHeader)
+        return kDvbSubBad;
+    segment->type = header[1];
+    segment->page = header[2] << 8 | header[3];
+    segment->body = header + kSegmentHeader;
+    segment->length = bodyLength;
+    *offset += kSegmentHeader + bodyLength;
+    return kDvbSubOk;
+}
+
+int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, int64_t pts)
+{
+    if (length < 2 || data[0] != kDataIdentifier || data[1] != 0) {
+        LogPrintf("TezoApp: DVB subtitle PES without its data identifier, skipped\n");
+        return kDvbSubBad;
+    }
+    if (decoder->pending && pts != decoder->pts)
+        DvbSubEndDisplaySet(decoder);
+    decoder->pts = pts;
+    size_t offset = 2;
+    DvbSubSegment segment;
+    int result;
+    while ((result = DvbSubNextSegment(data, length, &offset, &segment)) == kDvbSubOk)
+        HandleSegment(decoder, segment);
+    if (result == kDvbSubBad) {
+        LogPrintf("TezoApp: DVB subtitle segment at byte %u broken or truncated, rest of the PES skipped\n",
+                  unsigned(offset));
+        return kDvbSubBad;
+    }
+    return kDvbSubOk;
+}
+
+int DvbSubTakeDisplaySet(DvbSubDecoder* decoder, DvbSubDisplaySet* set)
+{
+    if (!decoder->completed)
+        return kDvbSubNothing;
+    std::swap(*set, decoder->done);
+    decoder->completed = false;
+    return kDvbSubOk;
+}

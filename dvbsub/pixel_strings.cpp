@@ -1,0 +1,160 @@
+// The run-length coded pixel strings of object data (EN 300 743 7.2.5.1): 2-, 4- and 8-bit.
+#include "dvbsub/segments.h"
+
+namespace {
+
+struct BitReader {
+    const uint8_t* data;
+    size_t length;
+    size_t bit;
+    bool overrun;
+};
+
+unsigned ReadBits(BitReader* reader, int count)
+{
+    unsigned value = 0;
+    for (int i = 0; i < count; i++) {
+        if (reader->bit >= reader->length * 8) {
+            reader->overrun = true;
+            return 0;
+        }
+        const uint8_t byte = reader->data[reader->bit / 8];
+        value = value << 1 | ((byte >> (7 - reader->bit % 8)) & 1);
+        reader->bit++;
+    }
+    return value;
+}
+
+// A run of `count` pixels of `code`; a run reaching past the region is cut at its edge.
+struct RunTarget {
+    const uint8_t* map;
+    bool keepOne;
+    uint8_t* row;
+    int width;
+    int* x;
+};
+
+void PutRun(const RunTarget& target, unsigned code, int count)
+{
+    const bool write = target.row && !(target.keepOne && code == 1);
+    const uint8_t entry = target.map ? target.map[code] : uint8_t(code);
+    for (int i = 0; i < count && *target.x < target.width; i++) {
+        if (write && *target.x >= 0)
+            target.row[*target.x] = entry;
+        (*target.x)++;
+    }
+    if (*target.x >= target.width)
+        *target.x = target.width;
+}
+
+// Each step decodes one code of the string: false at its end.
+bool Step2(BitReader* r, const RunTarget& t)
+{
+    const unsigned code = ReadBits(r, 2);
+    if (code != 0) {
+        PutRun(t, code, 1);
+        return true;
+    }
+    if (ReadBits(r, 1) == 1) {
+        const int run = 3 + int(ReadBits(r, 3));
+        PutRun(t, ReadBits(r, 2), run);
+        return true;
+    }
+    if (ReadBits(r, 1) == 1) {
+        PutRun(t, 0, 1);
+        return true;
+    }
+    switch (ReadBits(r, 2)) {
+    case 0:
+        return false;
+    case 1:
+        PutRun(t, 0, 2);
+        return true;
+    case 2: {
+        const int run = 12 + int(ReadBits(r, 4));
+        PutRun(t, ReadBits(r, 2), run);
+        return true;
+    }
+    default: {
+        const int run = 29 + int(ReadBits(r, 8));
+        PutRun(t, ReadBits(r, 2), run);
+        return true;
+    }
+    }
+}
+
+bool Step4(BitReader* r, const RunTarget& t)
+{
+    const unsigned code = ReadBits(r, 4);
+    if (code != 0) {
+        PutRun(t, code, 1);
+        return true;
+    }
+    if (ReadBits(r, 1) == 0) {
+        const unsigned run = ReadBits(r, 3);
+        if (run == 0)
+            return false;
+        PutRun(t, 0, int(run) + 2);
+        return true;
+    }
+    if (ReadBits(r, 1) == 0) {
+        const int run = 4 + int(ReadBits(r, 2));
+        PutRun(t, ReadBits(r, 4), run);
+        return true;
+    }
+    switch (ReadBits(r, 2)) {
+    case 0:
+        PutRun(t, 0, 1);
+        return true;
+    case 1:
+        PutRun(t, 0, 2);
+        return true;
+    case 2: {
+        const int run = 9 + int(ReadBits(r, 4));
+        PutRun(t, ReadBits(r, 4), run);
+        return true;
+    }
+    default: {
+        const int run = 25 + int(ReadBits(r, 8));
+        PutRun(t, ReadBits(r, 4), run);
+        return true;
+    }
+    }
+}
+
+bool Step8(BitReader* r, const RunTarget& t)
+{
+    const unsigned code = ReadBits(r, 8);
+    if (code != 0) {
+        PutRun(t, code, 1);
+        return true;
+    }
+    if (ReadBits(r, 1) == 0) {
+        const unsigned run = ReadBits(r, 7);
+        if (run == 0)
+            return false;
+        PutRun(t, 0, int(run));
+        return true;
+    }
+    const int run = int(ReadBits(r, 7));
+    PutRun(t, ReadBits(r, 8), run);
+    return true;
+}
+
+}  // namespace
+
+int DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
+                      bool keepOne, uint8_t* row, int width, int* x)
+{
+    BitReader reader = {data, length, *bit, false};
+    const RunTarget target = {map, keepOne, row, width, x};
+    bool (*step)(BitReader*, const RunTarget&) = bits == 2 ? Step2 : bits == 4 ? Step4 : Step8;
+    while (step(&reader, target)) {
+        if (reader.overrun)
+            return kDvbSubBad;
+    }
+    if (reader.overrun)
+        return kDvbSubBad;
+    *bit = (reader.bit + 7) / 8 * 8;
+    return kDvbSubOk;
+}

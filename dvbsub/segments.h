@@ -1,0 +1,45 @@
+// The decoder's steps, one per segment type, shared by the files of dvbsub/.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "dvbsub/dvbsub.h"
+
+// EN 300 743 7.2: segment types.
+const int kSegmentPageComposition = 0x10;
+const int kSegmentRegionComposition = 0x11;
+const int kSegmentClutDefinition = 0x12;
+const int kSegmentObjectData = 0x13;
+const int kSegmentDisplayDefinition = 0x14;
+const int kSegmentEndOfDisplaySet = 0x80;
+
+struct DvbSubSegment {
+    int type;
+    int page;
+    const uint8_t* body;  // segment_length bytes after the 6-byte header
+    size_t length;
+};
+
+// The segment at *offset, moving *offset past it. kDvbSubNothing at the end marker or the
+// end of the data; kDvbSubBad when the sync byte is wrong or the segment runs past the data.
+int DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSubSegment* segment);
+
+int DvbSubDisplayDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+int DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+int DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+int DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+// Completes the pending display set into decoder->done.
+void DvbSubEndDisplaySet(DvbSubDecoder* decoder);
+
+DvbSubRegion* DvbSubFindRegion(DvbSubDecoder* decoder, int id);
+const DvbSubClut* DvbSubFindClut(const DvbSubDecoder* decoder, int id);
+// Starts a page anew: no regions, every CLUT the default.
+void DvbSubStartEpoch(DvbSubDecoder* decoder);
+
+// Decodes one 2-, 4- or 8-bit pixel code string from bit `*bit` of data, writing entries
+// through `map` (null: as coded) into row[*x...] up to width (null row: decode only), and
+// skipping code 1 when `keepOne` (the non-modifying colour). Moves *bit to the next byte
+// after the string. kDvbSubBad when the string runs past the data.
+int DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
+                      bool keepOne, uint8_t* row, int width, int* x);
