@@ -100,6 +100,22 @@ std::vector<uint8_t> MakeTeletextDescriptor(const std::vector<TeletextDescriptor
     return MakeDescriptor(0x56, body);
 }
 
+// EN 300 468 6.2.41: per entry the language, the subtitling type and the two page ids.
+std::vector<uint8_t> MakeSubtitlingDescriptor(const std::vector<SubtitlingDescriptorEntry>& entries)
+{
+    std::vector<uint8_t> body;
+    for (const SubtitlingDescriptorEntry& entry : entries) {
+        for (size_t i = 0; i < 3; i++)
+            body.push_back(i < entry.language.size() ? uint8_t(entry.language[i]) : uint8_t(' '));
+        body.push_back(uint8_t(entry.type));
+        body.push_back(uint8_t(entry.compositionPage >> 8));
+        body.push_back(uint8_t(entry.compositionPage));
+        body.push_back(uint8_t(entry.ancillaryPage >> 8));
+        body.push_back(uint8_t(entry.ancillaryPage));
+    }
+    return MakeDescriptor(0x59, body);
+}
+
 std::vector<uint8_t> MakeProgramMap(int programNumber, const std::vector<ElementaryStream>& streams,
                                     const std::vector<uint8_t>& programInfo, int pcrPid)
 {
@@ -142,17 +158,29 @@ std::vector<uint8_t> MakePmtSection(const Service& service)
     return MakeProgramMap(service.number, {{0x06, pid, MakeTeletextDescriptor(service.entries)}}, {}, pid);
 }
 
-void TsWriter::WritePacket(int pid, bool unitStart, const uint8_t* payload, size_t length)
+void TsWriter::WritePacket(int pid, bool unitStart, const uint8_t* payload, size_t length, bool fieldStuffing)
 {
     uint8_t packet[188];
     int& counter = continuity_[pid];
+    const bool adaptation = fieldStuffing && length < kTsPayload;
     packet[0] = 0x47;
     packet[1] = uint8_t((unitStart ? 0x40 : 0) | (pid >> 8 & 0x1F));
     packet[2] = uint8_t(pid);
-    packet[3] = uint8_t(0x10 | counter);
+    packet[3] = uint8_t((adaptation ? 0x30 : 0x10) | counter);
     counter = (counter + 1) & 0xF;
-    memcpy(packet + 4, payload, length);
-    memset(packet + 4 + length, 0xFF, kTsPayload - length);
+    size_t at = 4;
+    if (adaptation) {
+        // A PES ends with its packet: the rest is an adaptation field of stuffing bytes.
+        const size_t fieldLength = kTsPayload - length - 1;
+        packet[at++] = uint8_t(fieldLength);
+        if (fieldLength > 0) {
+            packet[at++] = 0x00;  // no flags
+            memset(packet + at, 0xFF, fieldLength - 1);
+            at += fieldLength - 1;
+        }
+    }
+    memcpy(packet + at, payload, length);
+    memset(packet + at + length, 0xFF, sizeof packet - at - length);
     if (fwrite(packet, 1, sizeof packet, out_) != sizeof packet)
         ok_ = false;
 }
@@ -161,7 +189,7 @@ void TsWriter::WritePes(int pid, const std::vector<uint8_t>& pes)
 {
     for (size_t offset = 0; offset < pes.size(); offset += kTsPayload) {
         const size_t length = std::min(kTsPayload, pes.size() - offset);
-        WritePacket(pid, offset == 0, pes.data() + offset, length);
+        WritePacket(pid, offset == 0, pes.data() + offset, length, true);
     }
 }
 

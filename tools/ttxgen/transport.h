@@ -23,6 +23,14 @@ struct TeletextDescriptorEntry {
     int page = 0x888;      // magazine 1-8 << 8 | page; magazine 8 is coded 0
 };
 
+// EN 300 468 6.2.41: one DVB subtitle service of a stream.
+struct SubtitlingDescriptorEntry {
+    std::string language;  // three letters
+    int type = 0x10;       // 0x10-0x14 subtitles, 0x20-0x24 for the hard of hearing
+    int compositionPage = 1;
+    int ancillaryPage = 1;
+};
+
 // One entry of a PMT's stream loop: stream_type (0x06 private data carries teletext), PID and
 // the descriptors as sent.
 struct ElementaryStream {
@@ -49,6 +57,7 @@ std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& un
 std::vector<uint8_t> MakeSection(uint8_t tableId, int idExtension, const std::vector<uint8_t>& body);
 std::vector<uint8_t> MakeDescriptor(uint8_t tag, const std::vector<uint8_t>& body);
 std::vector<uint8_t> MakeTeletextDescriptor(const std::vector<TeletextDescriptorEntry>& entries);
+std::vector<uint8_t> MakeSubtitlingDescriptor(const std::vector<SubtitlingDescriptorEntry>& entries);
 // A PMT of any streams; PCR PID 0x1FFF says the program has no clock reference.
 std::vector<uint8_t> MakeProgramMap(int programNumber, const std::vector<ElementaryStream>& streams,
                                     const std::vector<uint8_t>& programInfo = {}, int pcrPid = 0x1FFF);
@@ -59,7 +68,8 @@ std::vector<uint8_t> MakeProgramAssociation(const std::vector<std::pair<int, int
 std::vector<uint8_t> MakePatSection(const std::vector<Service>& services, int transportStreamId = 1);
 std::vector<uint8_t> MakePmtSection(const Service& service);
 
-// Cuts PES packets and sections into 188-byte TS packets with continuity counters.
+// Cuts PES packets and sections into 188-byte TS packets with continuity counters; a PES
+// packet's last TS packet is filled up by an adaptation field, a section's by 0xFF bytes.
 class TsWriter {
 public:
     explicit TsWriter(FILE* out) : out_(out) {}
@@ -69,7 +79,7 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    void WritePacket(int pid, bool unitStart, const uint8_t* payload, size_t length);
+    void WritePacket(int pid, bool unitStart, const uint8_t* payload, size_t length, bool fieldStuffing = false);
     FILE* out_;
     std::map<int, int> continuity_;
     bool ok_ = true;

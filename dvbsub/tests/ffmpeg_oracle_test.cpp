@@ -1,0 +1,190 @@
+// ffmpeg's own DVB subtitle decoder as an oracle: the generator's streams, burnt by ffmpeg
+// into a black picture, must match the decoder's regions laid on black, for every depth,
+// map table, CLUT range, field arrangement and an HD display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "dvbsub/dvbsub.h"
+#include "tests/support/process.h"
+#include "tests/support/test_root.h"
+#include "tools/dvbsubgen/display_set.h"
+#include "tools/dvbsubgen/stream.h"
+
+namespace {
+
+const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const int kPid = 0x500;
+
+struct Picture {
+    int width, height;
+    std::vector<uint8_t> rgb;
+};
+
+// The whole PES packets of one PID of a transport stream file.
+std::vector<std::vector<uint8_t>> ReadPes(const std::string& path, int pid)
+{
+    const std::string ts = ReadWholeFile(path);
+    std::vector<std::vector<uint8_t>> packets;
+    for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(ts.data()) + at;
+        if (p[0] != 0x47 || ((p[1] & 0x1F) << 8 | p[2]) != pid || !(p[3] & 0x10))
+            continue;
+        const size_t start = 4 + ((p[3] & 0x20) ? 1 + p[4] : 0);
+        if (p[1] & 0x40)
+            packets.emplace_back();
+        if (!packets.empty() && start < 188)
+            packets.back().insert(packets.back().end(), p + start, p + 188);
+    }
+    return packets;
+}
+
+// The decoder's display set on black, each pixel blended by its colour's opacity.
+Picture DecodeAndLay(const std::string& tsPath, int width, int height, int* regions)
+{
+    std::unique_ptr<DvbSubDecoder> decoder(new DvbSubDecoder);
+    std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
+    DvbSubReset(decoder.get(), 1, 1);
+    *regions = -1;
+    for (const std::vector<uint8_t>& pes : ReadPes(tsPath, kPid)) {
+        const uint8_t* payload;
+        size_t length;
+        int64_t pts;
+        EXPECT_EQ(DvbSubPesPayload(pes.data(), pes.size(), &payload, &length, &pts), kDvbSubOk);
+        EXPECT_EQ(DvbSubFeedPes(decoder.get(), payload, length, pts), kDvbSubOk);
+        if (*regions < 0 && DvbSubTakeDisplaySet(decoder.get(), set.get()) == kDvbSubOk)
+            *regions = set->regionCount;
+    }
+    Picture picture = {width, height, std::vector<uint8_t>(size_t(width * height * 3), 0)};
+    for (int r = 0; r < set->regionCount; r++) {
+        const DvbSubShownRegion& region = set->regions[r];
+        for (int y = 0; y < region.height && region.y + y < height; y++) {
+            for (int x = 0; x < region.width && region.x + x < width; x++) {
+                const DvbSubColour colour = region.palette[region.pixels[size_t(y * region.width + x)]];
+                uint8_t* out = &picture.rgb[size_t(((region.y + y) * width + region.x + x) * 3)];
+                for (int c = 0; c < 3; c++)
+                    out[c] = uint8_t(((colour >> (24 - 8 * c) & 0xFF) * (colour & 0xFF) + 127) / 255);
+            }
+        }
+    }
+    return picture;
+}
+
+// ffmpeg's picture half a second into the subtitle.
+bool BurnWithFfmpeg(const std::string& tsPath, const std::string& dir, int width, int height, Picture* picture)
+{
+    const std::string out = dir + "/ffmpeg.rgb";
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const pid_t pid = SpawnProcess({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+                                    "-i", "color=c=black:s=" + size + ":r=25:d=2", "-i", tsPath, "-filter_complex",
+                                    "[0:v][1:s]overlay=format=rgb[v]", "-map", "[v]", "-ss", "0.5", "-frames:v", "1",
+                                    "-f", "rawvideo", "-pix_fmt", "rgb24", out},
+                                   {}, dir + "/ffmpeg.log");
+    int status = 0;
+    if (!WaitForExit(pid, 60000, &status)) {
+        StopProcess(pid);
+        return false;
+    }
+    const std::string rgb = ReadWholeFile(out);
+    *picture = {width, height, std::vector<uint8_t>(rgb.begin(), rgb.end())};
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && rgb.size() == size_t(width * height * 3);
+}
+
+bool HaveFfmpeg()
+{
+    return system("ffmpeg -hide_banner -decoders 2>/dev/null | grep -q dvbsub") == 0;
+}
+
+struct OracleCase {
+    const char* name;
+    int depth;
+    int stringBits;
+    bool fullRange;
+    bool bottomField;
+    bool hd;
+};
+
+TEST(DvbSubFfmpegOracle, GeneratedDisplaySetsMatch)
+{
+    if (!HaveFfmpeg()) {
+        if (IsContinuousIntegration())
+            FAIL() << "ffmpeg with its dvbsub decoder is missing under CI (tools/packages.txt)";
+        GTEST_SKIP() << "ffmpeg with its dvbsub decoder is not installed: the oracle comparison is skipped";
+    }
+    dvbsubgen::Font* font = dvbsubgen::OpenFont(kFont);
+    ASSERT_NE(font, nullptr) << kFont;
+    const OracleCase cases[] = {
+        {"2-bit regions", 2, 0, true, true, false},
+        {"4-bit regions, reduced range CLUT", 4, 0, false, true, false},
+        {"8-bit regions", 8, 0, true, true, false},
+        {"2-bit strings through a sent 2-to-4 map", 4, 2, true, true, false},
+        {"2-bit strings through a sent 2-to-8 map", 8, 2, true, true, false},
+        {"4-bit strings through a sent 4-to-8 map", 8, 4, true, true, false},
+        {"top field only, repeated", 4, 0, true, false, false},
+        {"HD display definition", 8, 0, true, true, true},
+    };
+    TestRoot root;
+    for (const OracleCase& c : cases) {
+        dvbsubgen::DisplaySetSpec spec;
+        spec.depth = c.depth;
+        spec.stringBits = c.stringBits;
+        spec.fullRange = c.fullRange;
+        spec.bottomField = c.bottomField;
+        spec.hd = c.hd;
+        const int width = c.hd ? 1920 : 720, height = c.hd ? 1080 : 576;
+        spec.regions = {{"Wolkig, 17 Grad", -1, height - 140}, {"mixed CASE 0123 ~ @", 60, height - 90}};
+        dvbsubgen::SubtitleService service;
+        service.pid = kPid;
+        service.entries = {{"deu", 0x10, 1, 1}};
+        const std::string ts = root.path() + "/oracle.ts";
+        FILE* out = fopen(ts.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(dvbsubgen::WriteSubtitleStream(out, service, {{90000, dvbsubgen::MakeDisplaySet(font, spec)}}));
+        fclose(out);
+
+        int regions = 0;
+        const Picture ours = DecodeAndLay(ts, width, height, &regions);
+        EXPECT_EQ(regions, 2) << c.name;
+        Picture theirs;
+        ASSERT_TRUE(BurnWithFfmpeg(ts, root.path(), width, height, &theirs))
+            << c.name << ": " << ReadWholeFile(root.path() + "/ffmpeg.log");
+        size_t lit = 0, differing = 0;
+        for (size_t i = 0; i < ours.rgb.size(); i++) {
+            lit += theirs.rgb[i] > 128;
+            differing += abs(int(ours.rgb[i]) - int(theirs.rgb[i])) > 8;
+        }
+        EXPECT_GT(lit, 3000u) << c.name << ": ffmpeg drew no text";
+        EXPECT_EQ(differing, 0u) << c.name;
+    }
+}
+
+// The generator's damaged objects: the decoder keeps the regions and draws none of them.
+TEST(DvbSubGeneratorDamage, DamagedObjectsDrawNothing)
+{
+    dvbsubgen::Font* font = dvbsubgen::OpenFont(kFont);
+    ASSERT_NE(font, nullptr) << kFont;
+    for (int depth : {2, 4, 8}) {
+        dvbsubgen::DisplaySetSpec spec;
+        spec.depth = depth;
+        spec.regions = {{"one", 10, 400}, {"two", 10, 450}, {"three", 10, 500}};
+        std::vector<dvbsubgen::Bytes> segments = dvbsubgen::MakeDisplaySet(font, spec);
+        dvbsubgen::DamageObjects(&segments);
+        std::unique_ptr<DvbSubDecoder> decoder(new DvbSubDecoder);
+        DvbSubReset(decoder.get(), 1, 1);
+        const dvbsubgen::Bytes pes = dvbsubgen::SubtitlePes(segments, 0);
+        DvbSubFeedPes(decoder.get(), pes.data() + 14, pes.size() - 14, 0);
+        std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
+        ASSERT_EQ(DvbSubTakeDisplaySet(decoder.get(), set.get()), kDvbSubOk);
+        ASSERT_EQ(set->regionCount, 3);
+        for (int r = 0; r < 3; r++)
+            EXPECT_EQ(std::count(set->regions[r].pixels.begin(), set->regions[r].pixels.end(), 0),
+                      long(set->regions[r].pixels.size())) << "depth " << depth << " region " << r;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// dvbsubgen: writes a transport stream of DVB bitmap subtitles rendered from text.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/dvbsubgen/display_set.h"
+#include "tools/dvbsubgen/stream.h"
+
+namespace {
+
+struct Options {
+    const char* output = nullptr;
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    dvbsubgen::DisplaySetSpec spec;
+    dvbsubgen::SubtitleService service;
+    bool damaged = false;
+    int seconds = 3;
+    std::vector<std::string> texts;
+};
+
+void Usage()
+{
+    fprintf(stderr,
+            "usage: dvbsubgen [-o OUT.ts] [--depth 2|4|8] [--strings 2|4] [--reduced] [--hd] [--top-only]\n"
+            "                 [--damaged] [--language LNG] [--type N] [--page N] [--ancillary N]\n"
+            "                 [--pid N] [--font FILE] [--seconds N] TEXT...\n"
+            "Each TEXT is one subtitle, its lines split at '|', one region each, shown for N seconds\n"
+            "(default 3) from the first second on, one every N + 1 seconds, then cleared. --strings\n"
+            "codes shallower pixel strings with sent map tables; --damaged breaks every object.\n");
+}
+
+bool Number(int argc, char** argv, int* i, int* value)
+{
+    if (*i + 1 >= argc)
+        return false;
+    *value = int(strtol(argv[++*i], nullptr, 0));
+    return true;
+}
+
+int Parse(int argc, char** argv, Options* o)
+{
+    ttxgen::SubtitlingDescriptorEntry entry;
+    entry.language = "deu";
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        bool ok = true;
+        if (!strcmp(arg, "-o") && i + 1 < argc)
+            o->output = argv[++i];
+        else if (!strcmp(arg, "--font") && i + 1 < argc)
+            o->font = argv[++i];
+        else if (!strcmp(arg, "--language") && i + 1 < argc)
+            entry.language = argv[++i];
+        else if (!strcmp(arg, "--depth"))
+            ok = Number(argc, argv, &i, &o->spec.depth);
+        else if (!strcmp(arg, "--strings"))
+            ok = Number(argc, argv, &i, &o->spec.stringBits);
+        else if (!strcmp(arg, "--type"))
+            ok = Number(argc, argv, &i, &entry.type);
+        else if (!strcmp(arg, "--page"))
+            ok = Number(argc, argv, &i, &entry.compositionPage);
+        else if (!strcmp(arg, "--ancillary"))
+            ok = Number(argc, argv, &i, &entry.ancillaryPage);
+        else if (!strcmp(arg, "--pid"))
+            ok = Number(argc, argv, &i, &o->service.pid);
+        else if (!strcmp(arg, "--seconds"))
+            ok = Number(argc, argv, &i, &o->seconds);
+        else if (!strcmp(arg, "--reduced"))
+            o->spec.fullRange = false;
+        else if (!strcmp(arg, "--hd"))
+            o->spec.hd = true;
+        else if (!strcmp(arg, "--top-only"))
+            o->spec.bottomField = false;
+        else if (!strcmp(arg, "--damaged"))
+            o->damaged = true;
+        else if (!strcmp(arg, "-h") || !strcmp(arg, "--help"))
+            return 1;
+        else if (arg[0] == '-')
+            ok = false;
+        else
+            o->texts.push_back(arg);
+        if (!ok)
+            return 2;
+    }
+    const int depth = o->spec.depth;
+    if ((depth != 2 && depth != 4 && depth != 8) || o->texts.empty() || o->seconds < 1)
+        return 2;
+    if (entry.ancillaryPage == 1 && entry.compositionPage != 1)
+        entry.ancillaryPage = entry.compositionPage;
+    o->spec.page = entry.compositionPage;
+    o->service.entries = {entry};
+    return 0;
+}
+
+// Lines from the bottom of the display up, centred.
+std::vector<dvbsubgen::TextRegion> Lines(const std::string& text, const dvbsubgen::DisplaySetSpec& spec)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1)
+        lines.push_back(text.substr(start, bar - start));
+    lines.push_back(text.substr(start));
+    const int lineHeight = spec.fontSize * 3 / 2;
+    const int bottom = (spec.hd ? 1080 : 576) - 40;
+    std::vector<dvbsubgen::TextRegion> regions;
+    for (size_t i = 0; i < lines.size(); i++)
+        regions.push_back({lines[i], -1, bottom - int(lines.size() - i) * lineHeight});
+    return regions;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    const int parsed = Parse(argc, argv, &o);
+    if (parsed != 0) {
+        Usage();
+        return parsed == 1 ? 0 : 2;
+    }
+    dvbsubgen::Font* font = dvbsubgen::OpenFont(o.font);
+    if (!font) {
+        fprintf(stderr, "dvbsubgen: cannot open the font %s\n", o.font);
+        return 1;
+    }
+    std::vector<dvbsubgen::TimedSet> sets;
+    int version = 0;
+    for (size_t t = 0; t < o.texts.size(); t++) {
+        const int64_t start = 90000 * (1 + int64_t(t) * (o.seconds + 1));
+        dvbsubgen::DisplaySetSpec spec = o.spec;
+        spec.version = version++ % 16;
+        spec.state = t == 0 ? 2 : 1;  // later sets are acquisition points: a reader may start there
+        spec.timeOut = o.seconds + 2;
+        spec.regions = Lines(o.texts[t], spec);
+        sets.push_back({start, dvbsubgen::MakeDisplaySet(font, spec)});
+        if (o.damaged)
+            dvbsubgen::DamageObjects(&sets.back().segments);
+        spec.version = version++ % 16;
+        spec.state = 0;
+        spec.regions.clear();
+        sets.push_back({start + 90000 * o.seconds, dvbsubgen::MakeDisplaySet(font, spec)});
+    }
+    FILE* out = o.output ? fopen(o.output, "wb") : stdout;
+    if (!out || !dvbsubgen::WriteSubtitleStream(out, o.service, sets) || (o.output && fclose(out) != 0)) {
+        fprintf(stderr, "dvbsubgen: cannot write %s\n", o.output ? o.output : "the output");
+        return 1;
+    }
+    return 0;
+}
