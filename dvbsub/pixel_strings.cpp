@@ -1,6 +1,8 @@
 // The run-length coded pixel strings of object data (EN 300 743 7.2.5.1): 2-, 4- and 8-bit.
 #include "dvbsub/segments.h"
 
+#include <cstring>
+
 namespace {
 
 struct BitReader {
@@ -10,19 +12,19 @@ struct BitReader {
     bool overrun;
 };
 
+// At most 8 bits, so a read straddles at most two bytes.
 unsigned ReadBits(BitReader* reader, int count)
 {
-    unsigned value = 0;
-    for (int i = 0; i < count; i++) {
-        if (reader->bit >= reader->length * 8) {
-            reader->overrun = true;
-            return 0;
-        }
-        const uint8_t byte = reader->data[reader->bit / 8];
-        value = value << 1 | ((byte >> (7 - reader->bit % 8)) & 1);
-        reader->bit++;
+    if (reader->bit + size_t(count) > reader->length * 8) {
+        reader->overrun = true;
+        reader->bit = reader->length * 8;
+        return 0;
     }
-    return value;
+    const size_t at = reader->bit / 8;
+    const unsigned window = unsigned(reader->data[at]) << 8 | (at + 1 < reader->length ? reader->data[at + 1] : 0u);
+    const int shift = 16 - int(reader->bit % 8) - count;
+    reader->bit += size_t(count);
+    return window >> shift & ((1u << count) - 1);
 }
 
 // A run of `count` pixels of `code`; a run reaching past the region is cut at its edge.
@@ -36,15 +38,13 @@ struct RunTarget {
 
 void PutRun(const RunTarget& target, unsigned code, int count)
 {
-    const bool write = target.row && !(target.keepOne && code == 1);
-    const uint8_t entry = target.map ? target.map[code] : uint8_t(code);
-    for (int i = 0; i < count && *target.x < target.width; i++) {
-        if (write && *target.x >= 0)
-            target.row[*target.x] = entry;
-        (*target.x)++;
-    }
-    if (*target.x >= target.width)
-        *target.x = target.width;
+    const int room = target.width - *target.x;
+    const int n = count < room ? count : room;
+    if (n <= 0)
+        return;
+    if (target.row && !(target.keepOne && code == 1))
+        memset(target.row + *target.x, target.map ? target.map[code] : int(code), size_t(n));
+    *target.x += n;
 }
 
 // Each step decodes one code of the string: false at its end.

@@ -11,6 +11,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"settings_file", FuzzSettingsFile},
     {"list_file", FuzzListFile},
     {"subtitle_text", FuzzSubtitleText},
+    {"dvbsub_feed", FuzzDvbSubFeed},
 #ifdef TEZO_FUZZ_BOX
     {"box_stream", FuzzBoxStream},
     {"box_ts_file", FuzzBoxTsFile},
