@@ -95,6 +95,11 @@ bool BurnWithFfmpeg(const std::string& tsPath, const std::string& dir, int width
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && rgb.size() == size_t(width * height * 3);
 }
 
+struct FontCloser {
+    void operator()(dvbsubgen::Font* font) const { dvbsubgen::CloseFont(font); }
+};
+typedef std::unique_ptr<dvbsubgen::Font, FontCloser> FontHandle;
+
 bool HaveFfmpeg()
 {
     return system("ffmpeg -hide_banner -decoders 2>/dev/null | grep -q dvbsub") == 0;
@@ -116,7 +121,7 @@ TEST(DvbSubFfmpegOracle, GeneratedDisplaySetsMatch)
             FAIL() << "ffmpeg with its dvbsub decoder is missing under CI (tools/packages.txt)";
         GTEST_SKIP() << "ffmpeg with its dvbsub decoder is not installed: the oracle comparison is skipped";
     }
-    dvbsubgen::Font* font = dvbsubgen::OpenFont(kFont);
+    const FontHandle font(dvbsubgen::OpenFont(kFont));
     ASSERT_NE(font, nullptr) << kFont;
     const OracleCase cases[] = {
         {"2-bit regions", 2, 0, true, true, false},
@@ -144,7 +149,7 @@ TEST(DvbSubFfmpegOracle, GeneratedDisplaySetsMatch)
         const std::string ts = root.path() + "/oracle.ts";
         FILE* out = fopen(ts.c_str(), "wb");
         ASSERT_NE(out, nullptr);
-        ASSERT_TRUE(dvbsubgen::WriteSubtitleStream(out, service, {{90000, dvbsubgen::MakeDisplaySet(font, spec)}}));
+        ASSERT_TRUE(dvbsubgen::WriteSubtitleStream(out, service, {{90000, dvbsubgen::MakeDisplaySet(font.get(), spec)}}));
         fclose(out);
 
         int regions = 0;
@@ -166,13 +171,13 @@ TEST(DvbSubFfmpegOracle, GeneratedDisplaySetsMatch)
 // The generator's damaged objects: the decoder keeps the regions and draws none of them.
 TEST(DvbSubGeneratorDamage, DamagedObjectsDrawNothing)
 {
-    dvbsubgen::Font* font = dvbsubgen::OpenFont(kFont);
+    const FontHandle font(dvbsubgen::OpenFont(kFont));
     ASSERT_NE(font, nullptr) << kFont;
     for (int depth : {2, 4, 8}) {
         dvbsubgen::DisplaySetSpec spec;
         spec.depth = depth;
         spec.regions = {{"one", 10, 400}, {"two", 10, 450}, {"three", 10, 500}};
-        std::vector<dvbsubgen::Bytes> segments = dvbsubgen::MakeDisplaySet(font, spec);
+        std::vector<dvbsubgen::Bytes> segments = dvbsubgen::MakeDisplaySet(font.get(), spec);
         dvbsubgen::DamageObjects(&segments);
         std::unique_ptr<DvbSubDecoder> decoder(new DvbSubDecoder);
         DvbSubReset(decoder.get(), 1, 1);

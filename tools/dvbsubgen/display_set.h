@@ -28,8 +28,9 @@ struct DisplaySetSpec {
 };
 
 struct Font;
-// kept open for the program's life; null when the file is no font
+// Null when the file is no font.
 Font* OpenFont(const char* path);
+void CloseFont(Font* font);
 // Coverage of the text quantised to codes 0 (none) to `levels`.
 Bitmap RenderText(Font* font, const std::string& text, int pixelSize, int levels);
 

@@ -140,6 +140,7 @@ int main(int argc, char** argv)
         spec.regions.clear();
         sets.push_back({start + 90000 * o.seconds, dvbsubgen::MakeDisplaySet(font, spec)});
     }
+    dvbsubgen::CloseFont(font);
     FILE* out = o.output ? fopen(o.output, "wb") : stdout;
     if (!out || !dvbsubgen::WriteSubtitleStream(out, o.service, sets) || (o.output && fclose(out) != 0)) {
         fprintf(stderr, "dvbsubgen: cannot write %s\n", o.output ? o.output : "the output");

@@ -28,6 +28,13 @@ Font* OpenFont(const char* path)
     return font;
 }
 
+void CloseFont(Font* font)
+{
+    FT_Done_Face(font->face);
+    FT_Done_FreeType(font->library);
+    delete font;
+}
+
 Bitmap RenderText(Font* font, const std::string& text, int pixelSize, int levels)
 {
     FT_Set_Pixel_Sizes(font->face, 0, FT_UInt(pixelSize));
