@@ -13,7 +13,7 @@ struct BitReader {
 };
 
 // At most 8 bits, so a read straddles at most two bytes.
-unsigned ReadBits(BitReader* reader, int count)
+inline unsigned ReadBits(BitReader* reader, int count)
 {
     if (reader->bit + size_t(count) > reader->length * 8) {
         reader->overrun = true;
@@ -141,6 +141,17 @@ bool Step8(BitReader* r, const RunTarget& t)
     return true;
 }
 
+// One loop per depth, so that each step and its bit reads are inlined.
+template <bool (*Step)(BitReader*, const RunTarget&)>
+bool ReadString(BitReader* reader, const RunTarget& target)
+{
+    while (Step(reader, target)) {
+        if (reader->overrun)
+            return false;
+    }
+    return !reader->overrun;
+}
+
 }  // namespace
 
 int DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
@@ -148,12 +159,10 @@ int DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit,
 {
     BitReader reader = {data, length, *bit, false};
     const RunTarget target = {map, keepOne, row, width, x};
-    bool (*step)(BitReader*, const RunTarget&) = bits == 2 ? Step2 : bits == 4 ? Step4 : Step8;
-    while (step(&reader, target)) {
-        if (reader.overrun)
-            return kDvbSubBad;
-    }
-    if (reader.overrun)
+    const bool ended = bits == 2   ? ReadString<Step2>(&reader, target)
+                       : bits == 4 ? ReadString<Step4>(&reader, target)
+                                   : ReadString<Step8>(&reader, target);
+    if (!ended)
         return kDvbSubBad;
     *bit = (reader.bit + 7) / 8 * 8;
     return kDvbSubOk;
