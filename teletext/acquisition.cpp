@@ -48,6 +48,8 @@ void ReadAndHandleBlock(ReaderState* state)
     const ssize_t length = DemuxRead(demuxFd, state->block, sizeof state->block);
     SetCancellation(PTHREAD_CANCEL_DISABLE);
     state->failedReads = length > 0 ? 0 : state->failedReads + 1;
+    if (length <= 0)
+        demuxReadFailed = 1;
     if (length != ssize_t(kBlockBytes)) {
         LogPrintf("TezoApp: readerror\n");
         return;
@@ -103,6 +105,13 @@ int StartReader()
     if (teletextPid == -1)
         return 0;
     starting = 1;
+    // A device that failed reads may have gone away (a driver reload, a restarted receiver):
+    // its descriptor would never deliver again, so the restart opens it afresh.
+    if (demuxFd != -1 && demuxReadFailed) {
+        DemuxClose(demuxFd);
+        demuxFd = -1;
+    }
+    demuxReadFailed = 0;
     if (demuxFd == -1)
         OpenDemux();
     if (DemuxSetPesFilter(demuxFd, teletextPid) < 0) {
@@ -110,15 +119,18 @@ int StartReader()
         starting = 0;
         return 0;
     }
+    // Set before the thread exists: a stop that comes before the thread first runs must
+    // find it set, and must leave it cleared.
+    receiving = 1;
     if (pthread_create(&readerThread, nullptr, TeletextThread, nullptr) != 0) {
         LogPrintf("TezoApp: <pthread_create>");
+        receiving = 0;
         starting = 0;
         return 0;
     }
     readerThreadStarted = true;
     LogPrintf("TezoApp: service started %x\n", teletextPid.load());
     starting = 0;
-    receiving = 1;
     return 1;
 }
 
@@ -168,7 +180,6 @@ void* TeletextThread(void*)
 {
     SetCancellation(PTHREAD_CANCEL_DISABLE);
     LogPrintf("TezoApp: running thread...(%03x)\n", teletextPid.load());
-    receiving = 1;
     if (nice(3) == -1) {
         // Staying at normal priority is harmless; nothing to report.
     }

@@ -9,6 +9,7 @@ extern std::atomic<int> teletextPid;       // -1 when none
 extern std::atomic<int> selectedPage;      // the page the display shows
 extern std::atomic<int> displayedSubPage;  // its subpage on air, written by the reading thread
 extern std::atomic<int> receiving;         // 1 while the reading thread runs
+extern std::atomic<int> demuxReadFailed;   // a read failed since the device was last set up
 
 // Owned by the main thread.
 extern int demuxFd;

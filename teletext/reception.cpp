@@ -7,6 +7,7 @@ std::atomic<int> teletextPid{-1};
 std::atomic<int> selectedPage{0};
 std::atomic<int> displayedSubPage{0};
 std::atomic<int> receiving{0};
+std::atomic<int> demuxReadFailed{0};
 
 int demuxFd = -1;
 int starting = 0;

@@ -142,6 +142,41 @@ TEST_F(AcquisitionTest, FlaggedPagesAreReadWhileTheThreadFilesThem)
     EXPECT_EQ(pages[0].subPage, 1);
 }
 
+// The reading thread may not have run at all when the stop comes.
+TEST_F(AcquisitionTest, ImmediateStopLeavesReceptionOffSoTheNextStartStarts)
+{
+    auto demux = StartDemux("Hej");
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 100; round++) {
+        StartTeletext(kPid);
+        StopTeletext();
+        ASSERT_EQ(receiving, 0) << "round " << round;
+    }
+    testing::internal::GetCapturedStderr();
+    StartTeletext(kPid);
+    EXPECT_EQ(receiving, 1);
+    EXPECT_TRUE(WaitUntil([] { return SelectedRowContains("Hej"); }, 10000));
+}
+
+// The receiver restarted under the worker: the old descriptor never delivers again, so the
+// restart that follows read failures opens the device afresh.
+TEST_F(AcquisitionTest, RestartAfterTheDeviceVanishedOpensItAgain)
+{
+    auto demux = StartDemux("Avant");
+    StartTeletext(kPid);
+    ASSERT_TRUE(WaitUntil([] { return SelectedRowContains("Avant"); }, 10000));
+    testing::internal::CaptureStderr();
+    demux.reset();
+    ASSERT_TRUE(WaitUntil([] { return demuxReadFailed == 1; }, 10000));
+    demux = StartDemux("Apres");
+    StopTeletext();
+    StartTeletext(kPid);
+    EXPECT_TRUE(WaitUntil([] { return SelectedRowContains("Apres"); }, 10000));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("TezoApp: initialized\n"), std::string::npos) << log;
+    EXPECT_EQ(Operations(*demux), (std::vector<uint32_t>{kDemuxOpSetBufferSize, kDemuxOpSetPesFilter}));
+}
+
 // A demultiplexer that went away fails every read at once: each failure is still logged,
 // but after a few in a row the thread waits between reads instead of flooding the log.
 TEST_F(AcquisitionTest, ReadsThatKeepFailingAreSpacedOut)
