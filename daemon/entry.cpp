@@ -11,6 +11,7 @@
 #include "daemon/worker.h"
 #include "platform/log.h"
 #include "platform/paths.h"
+#include "platform/web_request.h"
 
 volatile bool daemonMode = true;
 volatile sig_atomic_t running = 1;
@@ -76,11 +77,12 @@ void RunDaemon()
     while (running) {
         sleep(1);
         if (startRequested == 1) {
+            // Cleared before the launch, so a request that arrives during it is kept.
+            startRequested = 0;
             LogPrintf("DAEMON: Starting Tezo process.\n");
             // A launch that fails is not noticed; the next request tries again.
             int ignored = system(command.c_str());
             (void)ignored;
-            startRequested = 0;
         }
     }
 }
@@ -114,9 +116,11 @@ int TezoMain(int argc, char** argv)
     InstallSignalHandler();
     SetDefaultSettings(&Settings);
     LoadConfigs();
-    if (daemonMode)
+    if (daemonMode) {
         RunDaemon();
-    else
+    } else {
+        webRequestsGoOn = &running;
         RunWorker();
+    }
     return 0;
 }
