@@ -2,6 +2,7 @@
 // detection between two probes.
 #include "daemon/status_probe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -86,9 +87,12 @@ bool TakeServiceRefRow(const char* line)
     return true;
 }
 
+// Only a row with something after its prefix counts: the scanf pattern it stands for needs a
+// word there.
 bool TakeVideoFormatRow(int* videoFormat, const char* line)
 {
-    if (AfterPrefix(line, kVideoFormatRow) == nullptr)
+    const char* text = AfterPrefix(line, kVideoFormatRow);
+    if (text == nullptr || text[strspn(text, kBlanks)] == '\0')
         return false;
     const int format = strstr(line, "16:9") != nullptr ? 16 : 4;
     if (format == lastVideoFormat)
@@ -127,14 +131,29 @@ bool TakeStatusLine(StatusValues* values, const char* line)
     return changed;
 }
 
+// The next line of an answer as fgets reads it with a buffer of kLineSize bytes: a longer
+// line comes in pieces, and a zero byte ends the line's text early.
+bool NextLine(const std::string& answer, size_t* offset, char (&line)[kLineSize])
+{
+    if (*offset >= answer.size())
+        return false;
+    const size_t newline = answer.find('\n', *offset);
+    const size_t end = newline == std::string::npos ? answer.size() : newline + 1;
+    const size_t length = std::min(end - *offset, size_t(kLineSize - 1));
+    memcpy(line, answer.data() + *offset, length);
+    line[length] = '\0';
+    *offset += length;
+    return true;
+}
+
 }  // namespace
 
-int ReadPidList(FILE* answer, int* teletextPid, int* firstNumber)
+int ReadPidList(const std::string& answer, int* teletextPid, int* firstNumber)
 {
     *firstNumber = -1;
     int result = -1;
     char line[kLineSize];
-    while (fgets(line, sizeof line, answer) != nullptr) {
+    for (size_t offset = 0; NextLine(answer, &offset, line);) {
         if (*firstNumber == -1 && ReadNumber(line, 10, firstNumber))
             result = *firstNumber;
         int pid = 0;
@@ -150,25 +169,31 @@ int ReadPidList(FILE* answer, int* teletextPid, int* firstNumber)
     return result;
 }
 
-bool ReadStatusPage(FILE* answer, StatusValues* values)
+bool ReadStatusPage(const std::string& answer, StatusValues* values)
 {
     bool changed = false;
     char line[kLineSize];
-    while (fgets(line, sizeof line, answer) != nullptr)
+    for (size_t offset = 0; NextLine(answer, &offset, line);)
         changed |= TakeStatusLine(values, line);
     return changed;
 }
 
+void ForgetLastStatus()
+{
+    lastTeletextPid = -2;
+    lastServiceId = -2;
+    lastMode = -2;
+    memset(lastServiceRef, 0, sizeof lastServiceRef);
+}
+
 int GetAllPids(int* teletextPid, int* firstNumber)
 {
-    WebRequest request;
-    if (OpenWebRequest(WebInterfaceUrl(kPidListPath, Settings.WebPort, nullptr, nullptr), &request) != 0) {
+    std::string answer;
+    if (FetchWebAnswer(WebInterfaceUrl(kPidListPath, Settings.WebPort, nullptr, nullptr), &answer) != 0) {
         LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kPidListPath).c_str());
         return -1;
     }
-    const int result = ReadPidList(request.answer, teletextPid, firstNumber);
-    CloseWebRequest(&request);
-    return result;
+    return ReadPidList(answer, teletextPid, firstNumber);
 }
 
 int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
@@ -185,17 +210,22 @@ int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
         lastMode = -1;
         return 1;
     }
-    WebRequest request;
-    if (OpenWebRequest(WebInterfaceUrl(kStatusPath, Settings.WebPort, Settings.WebLogin, Settings.WebPassword), &request) != 0) {
+    std::string answer;
+    if (FetchWebAnswer(WebInterfaceUrl(kStatusPath, Settings.WebPort, Settings.WebLogin, Settings.WebPassword),
+                       &answer) != 0) {
         LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kStatusPath).c_str());
+        ForgetLastStatus();
         return -1;
     }
     StatusValues values = {&recording, &videoFormat, teletextPid, serviceId, modeOut};
-    bool changed = ReadStatusPage(request.answer, &values);
-    CloseWebRequest(&request);
+    bool changed = ReadStatusPage(answer, &values);
     if (*teletextPid == -1 || *serviceId == 1) {
         LogPrintf("TezoApp: Scan forced 1\n");
         changed = true;
     }
+    // The loop stops the output for a page without a service; the next good page must count
+    // as a change even when it shows what was shown before.
+    if (*serviceId == -1)
+        ForgetLastStatus();
     return changed ? 1 : 0;
 }

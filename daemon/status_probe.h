@@ -1,6 +1,6 @@
 // The box status probe: what enigma shows, learnt from its PID list and status page.
 #pragma once
-#include <cstdio>
+#include <string>
 
 // Values of the last status page, kept between probes (one copy per process).
 extern int lastTeletextPid;
@@ -9,13 +9,17 @@ extern int lastMode;
 extern int lastVideoFormat;
 extern char lastServiceRef[256];
 
+// Forgets the service seen last (not the picture format, which follows the worker's own), so
+// that the next status page counts as a change.
+void ForgetLastStatus();
+
 // Asks enigma for the PIDs of the current service. The caller sets both outputs to -1.
 // Returns the teletext PID (also stored in *teletextPid) when the answer lists one, else the
 // first number of the answer (-1 for none); -1 when the request cannot be started.
 int GetAllPids(int* teletextPid, int* firstNumber);
 
-// The answers' parsers, on a stream. ReadPidList returns what GetAllPids returns.
-int ReadPidList(FILE* answer, int* teletextPid, int* firstNumber);
+// The answers' parsers. ReadPidList returns what GetAllPids returns.
+int ReadPidList(const std::string& answer, int* teletextPid, int* firstNumber);
 // Where a status page's rows go; the remembered values above are updated as well.
 struct StatusValues {
     int* recording;
@@ -25,4 +29,4 @@ struct StatusValues {
     int* mode;
 };
 // True when a row changed something against the remembered values.
-bool ReadStatusPage(FILE* answer, StatusValues* values);
+bool ReadStatusPage(const std::string& answer, StatusValues* values);

@@ -1,15 +1,25 @@
-// wget started with an argument vector and read through a pipe; URLs of enigma's web interface.
+// wget started with an argument vector and read through a pipe within a deadline; URLs of
+// enigma's web interface.
 #include "platform/web_request.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
+const volatile sig_atomic_t* webRequestsGoOn = nullptr;
+
 namespace {
+
+// How often a request in flight looks at its bounds.
+const int kPollSliceMs = 100;
+const int kWaitSliceMs = 10;
 
 bool IsUnreserved(unsigned char c)
 {
@@ -44,6 +54,64 @@ int WaitForChild(pid_t child)
     return status;
 }
 
+long long MonotonicMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+bool MayGoOn(long long deadline)
+{
+    return (webRequestsGoOn == nullptr || *webRequestsGoOn != 0) && MonotonicMs() < deadline;
+}
+
+// A wget that overran is ended by its PID, whatever wget it is, and reaped.
+void EndChild(pid_t child)
+{
+    kill(child, SIGKILL);
+    WaitForChild(child);
+}
+
+// The child's wait status once it has ended in time, else -1 after ending it.
+int WaitBounded(pid_t child, long long deadline)
+{
+    while (true) {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return status;
+        if (ended < 0 && errno != EINTR)
+            return -1;
+        if (!MayGoOn(deadline)) {
+            EndChild(child);
+            return -1;
+        }
+        poll(nullptr, 0, kWaitSliceMs);
+    }
+}
+
+// Reads until the end of the answer or the size limit: false when the bounds ran out first.
+bool ReadBounded(int fd, long long deadline, std::string* answer)
+{
+    char buffer[4096];
+    while (answer->size() < kWebAnswerLimit) {
+        if (!MayGoOn(deadline))
+            return false;
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, kPollSliceMs) <= 0)
+            continue;
+        const size_t wanted = std::min(sizeof buffer, kWebAnswerLimit - answer->size());
+        const ssize_t got = read(fd, buffer, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return true;
+        answer->append(buffer, size_t(got));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string PercentEncode(const char* text)
@@ -75,8 +143,10 @@ std::string WebInterfaceUrlForLog(const char* pathAndQuery)
     return std::string("http://" TEZO_WEB_HOST) + pathAndQuery;
 }
 
-int OpenWebRequest(const std::string& url, WebRequest* request)
+int FetchWebAnswer(const std::string& url, std::string* answer)
 {
+    answer->clear();
+    const long long deadline = MonotonicMs() + kWebRequestTimeoutMs;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
@@ -86,29 +156,28 @@ int OpenWebRequest(const std::string& url, WebRequest* request)
         close(fds[0]);
         return -1;
     }
-    FILE* answer = fdopen(fds[0], "r");
-    if (answer == nullptr) {
-        close(fds[0]);
-        WaitForChild(child);
-        return -1;
+    const bool inTime = ReadBounded(fds[0], deadline, answer);
+    close(fds[0]);
+    if (inTime && answer->size() >= kWebAnswerLimit) {
+        // The rest of an endless page is not worth waiting for.
+        EndChild(child);
+        return 0;
     }
-    request->answer = answer;
-    request->child = child;
+    if (!inTime) {
+        EndChild(child);
+        answer->clear();
+    } else if (WaitBounded(child, deadline) < 0) {
+        answer->clear();
+    }
     return 0;
-}
-
-void CloseWebRequest(WebRequest* request)
-{
-    fclose(request->answer);
-    request->answer = nullptr;
-    WaitForChild(request->child);
 }
 
 int RunWebRequest(const std::string& url)
 {
+    const long long deadline = MonotonicMs() + kWebRequestTimeoutMs;
     const pid_t child = SpawnWget(url, "/dev/null", -1);
     if (child < 0)
         return -1;
-    const int status = WaitForChild(child);
+    const int status = WaitBounded(child, deadline);
     return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

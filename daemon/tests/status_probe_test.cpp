@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "daemon/settings.h"
@@ -30,13 +34,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-void ForgetLastStatus()
+void StartAfresh()
 {
-    lastTeletextPid = -2;
-    lastServiceId = -2;
-    lastMode = -2;
+    ForgetLastStatus();
     lastVideoFormat = 4;
-    memset(lastServiceRef, 0, sizeof lastServiceRef);
 }
 
 class StatusProbeTest : public testing::Test {
@@ -45,7 +46,7 @@ protected:
     {
         SetDefaultSettings(&Settings);
         Settings.WebPort = 8080;
-        ForgetLastStatus();
+        StartAfresh();
         app_.mode = -1;
         app_.recording = 0;
         app_.videoFormat = 4;
@@ -105,6 +106,12 @@ TEST_F(StatusProbeTest, ReportsChangesAcrossProbes)
            "TezoApp: Stopped recording...\nTezoApp: Changed to video format: 4\n"}}},
         {"a recording row ending in a carriage return does not count",
          {{kPidList, crlf, 1, 0x42C, 0xFA6, 0, 0, 4, ""}, {kPidList, crlf, 0, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+        {"a vidformat row with nothing after it leaves the format",
+         {{kPidList, playback, 1, 0x42C, 0, 2, 0, 16, "TezoApp: Changed to video format: 16\n"},
+          {kPidList, Replaced(playback, "wide 16:9 anamorphic</td></tr>", ""), 0,
+           0x42C, 0, 2, 0, 16, ""},
+          {kPidList, Replaced(playback, "wide 16:9 anamorphic</td></tr>", " \t\r"), 0,
+           0x42C, 0, 2, 0, 16, ""}}},
         {"16:9 anywhere in the vidformat row; no row leaves the format",
          {{kPidList, playback, 1, 0x42C, 0, 2, 0, 16, "TezoApp: Changed to video format: 16\n"},
           {kPidList, noFormat, 1, 0x42C, 0xFA6, 0, 1, 16, "TezoApp: Started recording...\n"},
@@ -120,6 +127,16 @@ TEST_F(StatusProbeTest, ReportsChangesAcrossProbes)
          {{kPidList, serviceOne, 1, 0x42C, 1, 0, 0, 4, forced}, {kPidList, serviceOne, 1, 0x42C, 1, 0, 0, 4, forced}}},
         {"an empty status page leaves every output at -1",
          {{kPidList, "", 1, -1, -1, -1, 0, 4, forced}, {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+        {"a page without a service between two good ones: the second good one is a change",
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
+          {kPidList, "<html>garbage</html>\n", 1, -1, -1, -1, 0, 4, forced},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
+          {kPidList, tv, 0, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+        {"the picture format survives a page without a service",
+         {{kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, 16,
+           "TezoApp: Started recording...\nTezoApp: Changed to video format: 16\n"},
+          {kPidList, "", 1, -1, -1, -1, 1, 16, forced},
+          {kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, 16, ""}}},
         {"no PID list is a strange status, and the next page a change",
          {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
           {"", tv, 1, -1, -1, -1, 0, 4, strange},
@@ -131,7 +148,7 @@ TEST_F(StatusProbeTest, ReportsChangesAcrossProbes)
     };
     for (const ProbeSequence& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
-        ForgetLastStatus();
+        StartAfresh();
         app_.recording = 0;
         app_.videoFormat = 4;
         for (size_t p = 0; p < sequence.probes.size(); p++) {
@@ -232,6 +249,56 @@ TEST_F(StatusProbeTest, CredentialsWithUrlAndShellCharactersStayOneArgument)
                             "-q", "http://a%20b%40c%3Ad%2Fe:x%22%27%3Btouch%20ran%3B%27%24%28id%29@127.0.0.1:8080/cgi-bin/status",
                             "-O", "-"}));
     EXPECT_NE(access((root_.path() + "/ran").c_str(), F_OK), 0) << "the password ran a command";
+}
+
+bool HasEnded(pid_t pid)
+{
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TEST_F(StatusProbeTest, SilentPidListEndsAfterTheDeadlineAsNoAnswer)
+{
+    wget_.Hang("pids");
+    int teletextPid = -1, firstNumber = -1;
+    EXPECT_EQ(GetAllPids(&teletextPid, &firstNumber), -1);
+    EXPECT_EQ(firstNumber, -1);
+    EXPECT_TRUE(HasEnded(wget_.LastPid("pids"))) << "wget is ended and reaped";
+}
+
+TEST_F(StatusProbeTest, EndSignalEndsARequestInFlight)
+{
+    static volatile sig_atomic_t goOn;
+    goOn = 1;
+    webRequestsGoOn = &goOn;
+    wget_.SetPidList(kPidList);
+    wget_.Hang("status");
+    std::thread signal([] {
+        usleep(200000);
+        goOn = 0;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    int teletextPid, serviceId, mode;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_.GetStatus(&teletextPid, &serviceId, &mode), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: Scan forced 1\n") << "no answer, not a failure to start";
+    const auto waited = std::chrono::steady_clock::now() - start;
+    signal.join();
+    webRequestsGoOn = nullptr;
+    EXPECT_LT(waited, std::chrono::milliseconds(kWebRequestTimeoutMs)) << "ended by the flag, not by the deadline";
+    EXPECT_EQ(serviceId, -1);
+    EXPECT_TRUE(HasEnded(wget_.LastPid("status")));
+}
+
+TEST_F(StatusProbeTest, EndlessPageIsReadUpToTheLimitOnly)
+{
+    wget_.SetPidList(kPidList);
+    wget_.Endless("status", "<tr><td>tpid:</td><td>42c</td></tr>");
+    int teletextPid, serviceId, mode;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app_.GetStatus(&teletextPid, &serviceId, &mode), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(teletextPid, 0x42C) << "the first 64 KB are the answer";
+    EXPECT_TRUE(HasEnded(wget_.LastPid("status")));
 }
 
 TEST(PercentEncode, KeepsOnlyUnreservedCharacters)

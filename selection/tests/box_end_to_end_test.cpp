@@ -115,14 +115,8 @@ protected:
     // The box's state as JSON.
     std::string State()
     {
-        WebRequest request;
-        if (OpenWebRequest("http://127.0.0.1:" + std::to_string(port_) + "/box/state", &request) != 0)
-            return "";
         std::string answer;
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, request.answer)) > 0;)
-            answer.append(buffer, n);
-        CloseWebRequest(&request);
+        FetchWebAnswer("http://127.0.0.1:" + std::to_string(port_) + "/box/state", &answer);
         return answer;
     }
 

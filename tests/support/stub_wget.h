@@ -1,9 +1,11 @@
 // A stand-in for wget, first on PATH while it lives: it records every argument vector it is
-// started with and answers the PID list and status requests from files the test writes.
+// started with and answers the PID list and status requests from files the test writes, or
+// never answers, or never ends its answer.
 #pragma once
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 #include "tests/support/test_root.h"
@@ -18,9 +20,14 @@ public:
               "dir=$(dirname \"$0\")\n"
               "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo ---; } >> \"$dir/calls\"\n"
               "case \"$2\" in\n"
-              "  *getallpids) [ -f \"$dir/pids\" ] && cat \"$dir/pids\";;\n"
-              "  */cgi-bin/status) [ -f \"$dir/status\" ] && cat \"$dir/status\";;\n"
+              "  *getallpids) page=pids;;\n"
+              "  */cgi-bin/status) page=status;;\n"
+              "  *) page=other;;\n"
               "esac\n"
+              "echo $$ > \"$dir/$page.pid\"\n"
+              "[ -f \"$dir/$page.hang\" ] && exec sleep 600\n"
+              "[ -f \"$dir/$page.endless\" ] && exec yes \"$(cat \"$dir/$page.endless\")\"\n"
+              "[ -f \"$dir/$page\" ] && cat \"$dir/$page\"\n"
               "exit 0\n");
         chmod((dir_ + "/wget").c_str(), 0755);
         previousPath_ = getenv("PATH") != nullptr ? getenv("PATH") : "";
@@ -32,6 +39,16 @@ public:
 
     void SetPidList(const std::string& text) const { Write("pids", text); }
     void SetStatusPage(const std::string& text) const { Write("status", text); }
+    // A request of this kind ("pids", "status", "other") that never answers, or whose answer
+    // repeats the line without end; each stand-in wget keeps its PID to the end.
+    void Hang(const char* page) const { Write((std::string(page) + ".hang").c_str(), ""); }
+    void Endless(const char* page, const std::string& line) const { Write((std::string(page) + ".endless").c_str(), line); }
+    // The PID of the last stand-in wget started for the kind of request, -1 before any.
+    pid_t LastPid(const char* page) const
+    {
+        const std::string text = ReadWholeFile(dir_ + "/" + page + ".pid");
+        return text.empty() ? -1 : pid_t(std::stol(text));
+    }
 
     // Every argument vector so far, without the program name.
     std::vector<std::vector<std::string>> Calls() const
