@@ -1,0 +1,115 @@
+// An enigma that hangs or babbles must not hold the worker: every web request ends at its
+// deadline or at the end signal, a restart leaves exactly one worker, and a status page
+// without a service between two good ones stops the subtitles for one cycle only.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+
+#include "tests/e2e/box_harness.h"
+#include "tests/e2e/stand_in_enigma.h"
+#include "tests/e2e/streams.h"
+#include "tests/support/process.h"
+
+namespace {
+
+// What the worker promises for an end signal while a request is in flight.
+const int kEndWithinMs = 5000;
+
+bool EndsWithStatusZero(pid_t worker)
+{
+    int status = -1;
+    return WaitForExit(worker, kEndWithinMs, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(SilentEnigma, RequestsEndAtTheirDeadlineAndAtTheEndSignal)
+{
+    BoxHarness box;
+    TEZO_REQUIRE_HARNESS(box);
+    box.WriteSettings("");
+    StandInEnigma enigma(StandInEnigma::kSilent, box.port());
+    ASSERT_TRUE(enigma.listening());
+    const pid_t worker = box.StartWorker();
+    // The first request gets no answer: it ends at its deadline and counts as none.
+    ASSERT_TRUE(box.WaitForLog("TezoApp: Trying to get PIDs again...\n", kBootMs)) << box.Log();
+    ASSERT_TRUE(WaitUntil([&] { return enigma.connections() >= 2; }, kBootMs)) << box.Log();
+    ASSERT_EQ(kill(worker, SIGUSR1), 0);
+    EXPECT_TRUE(EndsWithStatusZero(worker)) << box.Log();
+}
+
+TEST(EndlessStatusPage, EndSignalEndsTheWorkerWhileThePageTricklesOn)
+{
+    BoxHarness box;
+    TEZO_REQUIRE_HARNESS(box);
+    box.WriteSettings("");
+    StandInEnigma enigma(StandInEnigma::kTricklingStatus, box.port());
+    ASSERT_TRUE(enigma.listening());
+    const pid_t worker = box.StartWorker();
+    ASSERT_TRUE(WaitUntil([&] { return enigma.statusRequests() >= 1; }, kBootMs)) << box.Log();
+    ASSERT_EQ(kill(worker, SIGUSR1), 0);
+    EXPECT_TRUE(EndsWithStatusZero(worker)) << box.Log();
+    EXPECT_NE(box.Log().find("TezoApp: Bye bye...come back any time!\n"), std::string::npos) << box.Log();
+}
+
+// Only the page's first 64 KB are read: the worker goes on (the page shows no service) and
+// still ends on the signal.
+TEST(EndlessStatusPage, FloodIsCutAtTheSizeLimit)
+{
+    BoxHarness box;
+    TEZO_REQUIRE_HARNESS(box);
+    box.WriteSettings("");
+    StandInEnigma enigma(StandInEnigma::kFloodingStatus, box.port());
+    ASSERT_TRUE(enigma.listening());
+    const pid_t worker = box.StartWorker();
+    ASSERT_TRUE(box.WaitForLog("TezoApp: Initial vtxtpid=-1(ffffffff)\n", kBootMs)) << box.Log();
+    ASSERT_EQ(kill(worker, SIGUSR1), 0);
+    EXPECT_TRUE(EndsWithStatusZero(worker)) << box.Log();
+}
+
+// What the plug-in's restart does: SIGUSR2 to every Tezo, while the worker waits on enigma.
+TEST(SilentEnigma, RestartThroughTheDaemonLeavesExactlyOneWorker)
+{
+    BoxHarness box;
+    TEZO_REQUIRE_HARNESS(box);
+    box.WriteSettings("");
+    StandInEnigma enigma(StandInEnigma::kSilent, box.port());
+    ASSERT_TRUE(enigma.listening());
+    const pid_t daemon = box.StartDaemon();
+    ASSERT_TRUE(WaitUntil([&] { return box.Workers().size() == 1 && enigma.connections() >= 1; }, kBootMs))
+        << box.Log();
+    const pid_t first = box.Workers().front();
+    ASSERT_EQ(kill(first, SIGUSR2), 0);
+    ASSERT_EQ(kill(daemon, SIGUSR2), 0);
+    int status = -1;
+    EXPECT_TRUE(box.WaitForExitStatus(first, kEndWithinMs, &status)) << box.Log();
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<pid_t> workers = box.Workers();
+        return workers.size() == 1 && workers.front() != first;
+    }, kBootMs)) << box.Log();
+    EXPECT_EQ(box.Workers().size(), 1u);
+}
+
+TEST(GarbageStatusPage, SubtitlesReturnWithinTwoCycles)
+{
+    BoxHarness box;
+    TEZO_REQUIRE_HARNESS(box);
+    const int enigmaPort = FreeTcpPort();
+    box.WriteSettings("Language ger\nWebPort " + std::to_string(enigmaPort) + "\n");
+    ASSERT_TRUE(WriteDemoStream(box.HostPath("demo.ts"), 40) && box.StartBox({box.HostPath("demo.ts")}));
+    StandInEnigma enigma(StandInEnigma::kForward, enigmaPort, box.port());
+    ASSERT_TRUE(enigma.listening());
+    const auto subtitlesShown = [](const OsdPicture& p) { return p.Extent(31, 100).count > 0; };
+    box.StartWorker();
+    ASSERT_TRUE(box.WaitForOsd(subtitlesShown, kBootMs + kPageMs)) << box.Log();
+
+    const int restarts = box.CountInLog("TezoApp: Restart filters...\n");
+    enigma.GarbageOnce();
+    ASSERT_TRUE(box.WaitForLog("TezoApp: New service? vtxtpid=-1(ffffffff) ServiceId=-1(ffffffff)\n", kCycleMs))
+        << box.Log();
+    const int garbageAt = enigma.statusRequests();
+    ASSERT_TRUE(box.WaitForLog("TezoApp: Restart filters...\n", kCycleMs, restarts + 1)) << box.Log();
+    EXPECT_LE(enigma.statusRequests(), garbageAt + 2) << "the restart came later than two cycles";
+    EXPECT_TRUE(box.WaitForOsd(subtitlesShown, kPageMs)) << box.Log();
+}
+
+}  // namespace
