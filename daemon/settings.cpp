@@ -1,6 +1,7 @@
 // Built-in defaults and the reader of the settings file, both walking the settings table.
 #include "daemon/settings.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "daemon/settings_table.h"
@@ -47,14 +48,37 @@ const char* SettingText(const SettingsRecord& settings, const SettingEntry& sett
     return reinterpret_cast<const char*>(&settings) + setting.offset;
 }
 
+bool ReadSettingNumber(const char* text, int32_t* number)
+{
+    char* end = nullptr;
+    // 64 bits hold every value of 32 and saturate themselves past theirs.
+    const long long value = strtoll(text, &end, 0);
+    if (end == text)
+        return false;
+    *number = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int32_t(value);
+    return true;
+}
+
+namespace {
+
+// "<key> %i" as the box's scanf reads it: the key from the line's first character, then the
+// number (the pattern's blank and the conversion both skip white space).
+bool ReadNumberLine(const char* line, const char* key, int32_t* number)
+{
+    const size_t length = strlen(key);
+    return strncmp(line, key, length) == 0 && ReadSettingNumber(line + length, number);
+}
+
+} // namespace
+
 const SettingEntry* ParseSettingLine(const char* line, SettingValue* value)
 {
     for (size_t i = 0; i < kSettingCount; i++) {
         const SettingEntry& setting = kSettingTable[i];
         // A line of at most 99 characters cannot overflow the word.
-        const int read = setting.textSize != 0 ? sscanf(line, setting.pattern, value->word)
-                                               : sscanf(line, setting.pattern, &value->number);
-        if (read == 1)
+        const bool read = setting.textSize != 0 ? sscanf(line, setting.pattern, value->word) == 1
+                                                : ReadNumberLine(line, setting.key, &value->number);
+        if (read)
             return &setting;
     }
     return nullptr;

@@ -68,10 +68,13 @@ const char* SettingText(const SettingsRecord& settings, const SettingEntry& sett
 
 // One value as a settings line gives it; a word is at most one read of 99 characters.
 struct SettingValue {
-    int number;
+    int32_t number;
     char word[100];
 };
 
+// A number as the 32-bit box reads it with "%i" (white space, sign, 0x or 0 prefix): past the
+// int range it becomes INT32_MAX or INT32_MIN on every build. False without a digit.
+bool ReadSettingNumber(const char* text, int32_t* number);
 // The first setting whose pattern reads a value from the line, or null.
 const SettingEntry* ParseSettingLine(const char* line, SettingValue* value);
 // Stores a parsed value into its field, a word cut to fit.
