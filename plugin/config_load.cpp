@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <libintl.h>
+#include <sys/stat.h>
 
 #include "daemon/settings_table.h"
 #include "platform/paths.h"
@@ -121,7 +122,24 @@ void eTezoDialog::applyConfigLine(const char* line)
         value.number = value.number < row.from ? row.from : value.number > row.to ? row.to : value.number;
     StoreSettingValue(&values, *setting, value);
     tDebug("Loading %s.\n", row.loading != nullptr ? row.loading : setting->key);
-    entries[size_t(setting - kSettingTable)] = createEntry(*setting);
+    eListBoxEntryText*& entry = entries[size_t(setting - kSettingTable)];
+    if (entry != nullptr)
+        updateEntry(*setting, entry);
+    else
+        entry = createEntry(*setting);
+}
+
+// A key on a later line again: its one row shows the later value, so a file of repeated
+// lines cannot grow the list.
+void eTezoDialog::updateEntry(const SettingEntry& setting, eListBoxEntryText* entry)
+{
+    if (setting.row.kind == SettingRowKind::Text) {
+        entry->SetText(entryText(setting));
+        return;
+    }
+    tListBoxEntryMulti* bar = static_cast<tListBoxEntryMulti*>(entry);
+    bar->clearCurrent();
+    showCurrent(setting, bar);
 }
 
 eListBoxEntryText* eTezoDialog::createEntry(const SettingEntry& setting)
@@ -139,10 +157,15 @@ eListBoxEntryText* eTezoDialog::createEntry(const SettingEntry& setting)
         addFontChoices(bar);
     else
         AddChoices(bar, RowChoices(row));
+    showCurrent(setting, bar);
+    return bar;
+}
+
+void eTezoDialog::showCurrent(const SettingEntry& setting, tListBoxEntryMulti* bar)
+{
     const int current = currentChoice(setting);
     tDebug("SetCurrent: %d\n", current);
     bar->setCurrent(current);
-    return bar;
 }
 
 void eTezoDialog::addFontChoices(tListBoxEntryMulti* bar)
@@ -186,6 +209,10 @@ void eTezoDialog::loadFonts(const eString& folder)
         const eString path = folder + entry->d_name;
         // A path the Font setting cannot hold whole could never be chosen correctly.
         if (path.size() >= sizeof values.Font)
+            continue;
+        // A folder or a device named like a font would leave the worker without one.
+        struct stat info;
+        if (stat(RootedPath(path.c_str()).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
         tDebug("Found font: %s\n", path.c_str());
         fonts.push_back(path);

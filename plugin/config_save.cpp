@@ -2,6 +2,7 @@
 // and writing the settings file.
 #include "plugin/tezo_dialog.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "daemon/settings_layout.h"
@@ -12,6 +13,20 @@
 #include "plugin/languages.h"
 #include "plugin/list_entry_multi.h"
 #include "plugin/trace.h"
+
+namespace {
+
+// The file's values are one word: a blank or a control character (a newline typed with the
+// remote's text keys) would end the value early or start a settings line of its own.
+eString FirstWord(const eString& text)
+{
+    size_t length = 0;
+    while (length < text.size() && IsWordCharacter(uint8_t(text[length])))
+        length++;
+    return eString(text.substr(0, length));
+}
+
+} // namespace
 
 const SettingEntry* eTezoDialog::settingOf(eListBoxEntryText* entry)
 {
@@ -29,6 +44,12 @@ void eTezoDialog::selectionChanged(eListBoxEntryText* entry)
     const SettingEntry* setting = settingOf(entry);
     // The plain entries change only through the input window.
     if (setting == nullptr || setting->row.kind == SettingRowKind::Text)
+        return;
+    // Only a choice the user picked replaces the stored value: moving through the list must
+    // not turn a value that no choice shows (FontSize 63, Language xyz, a font not found) into
+    // the row's.
+    const tListBoxEntryMulti* bar = static_cast<tListBoxEntryMulti*>(entry);
+    if (!bar->hasCurrent() || bar->getKey() == currentChoice(*setting))
         return;
     takeChoice(*setting, entry->getKey());
     tDebug("Changed %s\n", setting->row.entry);
@@ -82,7 +103,7 @@ void eTezoDialog::changeText(const SettingEntry& setting, eListBoxEntryText* ent
     if (number)
         sscanf(text.c_str(), "%d", SettingNumber(&values, setting));  // no number: the value stays
     else
-        CopySettingText(SettingText(&values, setting), setting.textSize, text.c_str());
+        CopySettingText(SettingText(&values, setting), setting.textSize, FirstWord(text).c_str());
     entry->SetText(entryText(setting));
     listbox->invalidateCurrent();
     listbox->SendSelChanged(entry);

@@ -5,6 +5,17 @@ namespace {
 // What the settings can hold of a login or password (32 bytes with the terminating zero).
 const int kTextMaxChars = 31;
 const int kPortMaxChars = 5;
+
+// Every byte a word may hold, once; kept for the window's whole life.
+const eString& WordCharacters()
+{
+    static eString characters;
+    if (characters.empty())
+        for (int c = 1; c <= 0xFF; c++)
+            if (IsWordCharacter(uint8_t(c)))
+                characters += char(c);
+    return characters;
+}
 }
 
 tInputDialog::tInputDialog(eString title, eString initial, bool digits) : eWindow(0)
@@ -29,6 +40,7 @@ tInputDialog::tInputDialog(eString title, eString initial, bool digits) : eWindo
         input->setUseableChars("1234567890");
     } else {
         input->setMaxChars(kTextMaxChars);
+        input->setUseableChars(WordCharacters().c_str());
     }
 
     changeButton = new eButton(this, nullptr, 1, "eButton");

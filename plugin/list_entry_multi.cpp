@@ -53,6 +53,17 @@ void tListBoxEntryMulti::setCurrent(int value)
     }
 }
 
+void tListBoxEntryMulti::clearCurrent()
+{
+    current = choices.end();
+    text = eString();
+    key = 0;
+    if (para != nullptr) {
+        para->destroy();
+        para = nullptr;
+    }
+}
+
 int tListBoxEntryMulti::eventHandler(const eWidgetEvent& event)
 {
     if (event.type != eWidgetEvent::evtAction)

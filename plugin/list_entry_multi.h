@@ -15,6 +15,10 @@ public:
     void add(const char* text, int value);
     // Makes the first choice with this value current; no such choice changes nothing.
     void setCurrent(int value);
+    // Back to no choice: an empty text and the value 0, as before the first setCurrent.
+    void clearCurrent();
+    // False while no choice is current (the value shown matches none).
+    bool hasCurrent() const { return current != choices.end(); }
     // Left and right step through the choices, without wrapping around.
     int eventHandler(const eWidgetEvent& event) override;
 

@@ -39,6 +39,8 @@ private:
     // Loading: one line of the file becomes one entry of the list.
     void applyConfigLine(const char* line);
     eListBoxEntryText* createEntry(const SettingEntry& setting);
+    void updateEntry(const SettingEntry& setting, eListBoxEntryText* entry);
+    void showCurrent(const SettingEntry& setting, tListBoxEntryMulti* bar);
     void addFontChoices(tListBoxEntryMulti* bar);
     int currentChoice(const SettingEntry& setting);
     eString entryText(const SettingEntry& setting);

@@ -18,6 +18,15 @@ std::string Repeat(char c, size_t count)
     return std::string(count, c);
 }
 
+// 20,000 lines that take turns between two values of two keys.
+std::string RepeatedLines()
+{
+    std::string lines;
+    for (int i = 0; i < 10000; i++)
+        lines += i % 2 == 0 ? "RecDelay 3\nWebLogin root\n" : "RecDelay 4\nWebLogin admin\n";
+    return lines;
+}
+
 TEST_F(SettingsDialogTest, SettingLinesBecomeRows)
 {
     struct Case {
@@ -33,7 +42,12 @@ TEST_F(SettingsDialogTest, SettingLinesBecomeRows)
         {"value without a choice shows nothing", "FontSize 63\n", {""}},
         {"position off the grid shows nothing", "StartYPos 5\n", {""}},
         {"hexadecimal and octal numbers", "TextColor 0x1f\nOutlineColor 031\n", {"< Text Color: 31 >", "< Outline: 25 >"}},
-        {"a key twice gives two rows", "RecDelay 2\nRecDelay 3\n", {"< Recording Delay 2 sec >", "< Recording Delay 3 sec >"}},
+        {"a key twice keeps one row with the later value", "RecDelay 2\nRecDelay 3\n", {"< Recording Delay 3 sec >"}},
+        {"a later value without a choice empties the row", "FontSize 20\nFontSize 63\n", {""}},
+        {"twenty thousand repeated lines are one row each", RepeatedLines(), {"< Recording Delay 4 sec >",
+                                                                              "WebLogin: admin"}},
+        {"a number past the int range is cut like the box reads it", "RecDelay 4294967297\n",
+         {"< Recording Delay 10 sec  "}},
         {"a long line is read in pieces of 99", "#" + Repeat('x', 98) + "RecDelay 3\n", {"< Recording Delay 3 sec >"}},
         {"a key cut by the piece boundary is lost", "#" + Repeat('x', 95) + "RecDelay 4\n", {}},
         {"the password is never shown", "WebPassword hunter2\n", {"WebPassword: *** TOP SECRET ***"}},
@@ -74,6 +88,7 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
         {"right on the last choice stays", "RecDelay 10\n", {"right"}, "< Recording Delay 10 sec  ", "RecDelay 10\n"},
         {"left on the first choice stays", "SubtileType 2\n", {"left"}, "  SubtitleType: Normal >", "SubtileType 2\n"},
         {"the cut delay is what is saved", "RecDelay 25\n", {}, "< Recording Delay 10 sec  ", "RecDelay 10\n"},
+        {"a later line without a choice is written back", "FontSize 20\nFontSize 63\n", {}, "", "FontSize 63\n"},
         {"a colour steps by one", "BackgroundColor 26\n", {"right", "right"}, "< Background: 28 >",
          "BackgroundColor 28\n"},
         {"second language", "SecondLanguage dan\n", {"right"}, "< Second Language: Finnish >", "SecondLanguage fin\n"},
@@ -98,18 +113,55 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
     }
 }
 
+// Scrolling through every row and saving writes back every value as the file had it, also
+// those no choice shows.
+TEST_F(SettingsDialogTest, MovingThroughTheRowsChangesNothing)
+{
+    root.MakeDirs("/share/fonts/folder.ttf");
+    const std::string file =
+        "FontSize 63\nLanguage xyz\nSecondLanguage fra\nSubtileType 7\nStartYPos 5\nTextColor 300\n"
+        "Font /share/fonts/missing.ttf\nOutlineSize 0\nWideRowSpace 19\n";
+    Open(file);
+    EXPECT_EQ(Snapshot().rows.size(), 9u);
+    std::vector<std::string> keys(9, "down");
+    keys.insert(keys.end(), 9, "up");
+    PressKeys(keys);
+    SaveAndWaitClosed();
+    for (const std::string& line : SplitLines(file))
+        EXPECT_TRUE(Contains(SettingsFile(), "\n" + line + "\n")) << line << "\n" << SettingsFile();
+}
+
+// The input window refuses blanks and control characters: a newline typed into the password
+// cannot start a settings line of its own.
+TEST_F(SettingsDialogTest, TypedTextStaysOneWord)
+{
+    Open("WebPassword vole\nFont /share/fonts/pakenham.ttf\n");
+    SelectRow("WebPassword");
+    PressKeys({"ok"});
+    ASSERT_TRUE(WaitForTopTitle("Enter WebIF Password:"));
+    TypeText("s3cret\nFont /etc/passwd\t\x7f");
+    PressKeys({"green"});
+    ASSERT_TRUE(WaitForTopTitle(kDialogTitle));
+    SaveAndWaitClosed();
+    const SettingsRecord saved = ReadBack();
+    EXPECT_STREQ(saved.WebPassword, "s3cretFont/etc/passwd");
+    EXPECT_STREQ(saved.Font, "/share/fonts/pakenham.ttf");
+    EXPECT_EQ(CountOccurrences(SettingsFile(), "\nFont "), 1) << SettingsFile();
+}
+
 TEST_F(SettingsDialogTest, FontRowOffersTheFontsOfBothFoldersInOrder)
 {
     for (const char* font : {"/share/fonts/b.ttf", "/share/fonts/a.ttf", "/var/share/fonts/d.ttf",
                              "/var/share/fonts/c.ttf", "/share/fonts/readme.txt"})
         root.WriteFile(font, "");
+    root.MakeDirs("/var/share/fonts/folder.ttf");  // only regular files are fonts
     // Within a folder the order is the directory's.
     std::vector<std::string> expected;
     for (const char* folder : {"/share/fonts/", "/var/share/fonts/"}) {
         DIR* dir = opendir(root.Path(folder).c_str());
         ASSERT_NE(dir, nullptr);
         while (const dirent* entry = readdir(dir))
-            if (Contains(entry->d_name, ".ttf"))
+            if (Contains(entry->d_name, ".ttf") && entry->d_type == DT_REG)
                 expected.push_back(std::string(folder) + entry->d_name);
         closedir(dir);
     }
