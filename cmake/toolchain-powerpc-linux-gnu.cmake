@@ -17,14 +17,17 @@ set(TEZO_QEMU_ARGS -L ${TEZO_TARGET_SYSROOT})
 # Tests that glibc for PowerPC cannot pass under qemu-user 7.2; the box's build, with musl,
 # runs them:
 # - glibc cancels a thread that waits in a system call by unwinding from the signal handler,
-#   and libgcc's unwinder aborts on qemu's signal frames: the acquisition test cancels its
-#   reading thread at unpredictable points, and the worker cancels its threads at every zap
-#   and stop, so the end-to-end tests that go past the first subtitle abort it;
+#   and libgcc's unwinder aborts on qemu's signal frames: the acquisition and on-air search
+#   tests cancel the reading thread at unpredictable points, and the worker cancels its
+#   threads at every zap and stop, so the end-to-end tests that go past the first subtitle
+#   abort it;
 # - glibc's posix_spawn learns of a failed exec through memory shared with a vfork child,
 #   and qemu runs that child as a fork.
-set(TEZO_EMULATION_SKIPPED_PROGRAMS teletext_acquisition_test e2e_service_test e2e_control_test)
+set(TEZO_EMULATION_SKIPPED_PROGRAMS teletext_acquisition_test on_air_search_test e2e_service_test
+  e2e_control_test)
 set(TEZO_EMULATION_SKIPPED_TESTS
   Renderer.RenderThreadShowsThePageAndStopsCleanly
+  BroadcastCharacters.ItalianAndCzechPagesAreDrawnWithTheirAccents
   StatusProbeTest.MissingWgetIsACommandThatCannotStart)
 
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-target-common.cmake)
