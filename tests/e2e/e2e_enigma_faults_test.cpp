@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/wait.h>
 
 #include "tests/e2e/box_harness.h"
@@ -22,30 +23,37 @@ bool EndsWithStatusZero(pid_t worker)
     return WaitForExit(worker, kEndWithinMs, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(SilentEnigma, RequestsEndAtTheirDeadlineAndAtTheEndSignal)
-{
+// A root whose enigma is the stand-in alone, on the port the settings name.
+class EnigmaFaults : public testing::Test {
+protected:
+    void SetUp() override { TEZO_REQUIRE_HARNESS(box); }
+    void Start(StandInEnigma::Behaviour behaviour)
+    {
+        box.WriteSettings("");
+        enigma = std::make_unique<StandInEnigma>(behaviour, box.port());
+        ASSERT_TRUE(enigma->listening());
+    }
+
     BoxHarness box;
-    TEZO_REQUIRE_HARNESS(box);
-    box.WriteSettings("");
-    StandInEnigma enigma(StandInEnigma::kSilent, box.port());
-    ASSERT_TRUE(enigma.listening());
+    std::unique_ptr<StandInEnigma> enigma;
+};
+
+TEST_F(EnigmaFaults, SilentEnigmaRequestsEndAtTheirDeadlineAndAtTheEndSignal)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(StandInEnigma::kSilent));
     const pid_t worker = box.StartWorker();
     // The first request gets no answer: it ends at its deadline and counts as none.
     ASSERT_TRUE(box.WaitForLog("TezoApp: Trying to get PIDs again...\n", kBootMs)) << box.Log();
-    ASSERT_TRUE(WaitUntil([&] { return enigma.connections() >= 2; }, kBootMs)) << box.Log();
+    ASSERT_TRUE(WaitUntil([&] { return enigma->connections() >= 2; }, kBootMs)) << box.Log();
     ASSERT_EQ(kill(worker, SIGUSR1), 0);
     EXPECT_TRUE(EndsWithStatusZero(worker)) << box.Log();
 }
 
-TEST(EndlessStatusPage, EndSignalEndsTheWorkerWhileThePageTricklesOn)
+TEST_F(EnigmaFaults, EndSignalEndsTheWorkerWhileTheStatusPageTricklesOn)
 {
-    BoxHarness box;
-    TEZO_REQUIRE_HARNESS(box);
-    box.WriteSettings("");
-    StandInEnigma enigma(StandInEnigma::kTricklingStatus, box.port());
-    ASSERT_TRUE(enigma.listening());
+    ASSERT_NO_FATAL_FAILURE(Start(StandInEnigma::kTricklingStatus));
     const pid_t worker = box.StartWorker();
-    ASSERT_TRUE(WaitUntil([&] { return enigma.statusRequests() >= 1; }, kBootMs)) << box.Log();
+    ASSERT_TRUE(WaitUntil([&] { return enigma->statusRequests() >= 1; }, kBootMs)) << box.Log();
     ASSERT_EQ(kill(worker, SIGUSR1), 0);
     EXPECT_TRUE(EndsWithStatusZero(worker)) << box.Log();
     EXPECT_NE(box.Log().find("TezoApp: Bye bye...come back any time!\n"), std::string::npos) << box.Log();
@@ -53,13 +61,9 @@ TEST(EndlessStatusPage, EndSignalEndsTheWorkerWhileThePageTricklesOn)
 
 // Only the page's first 64 KB are read: the worker goes on (the page shows no service) and
 // still ends on the signal.
-TEST(EndlessStatusPage, FloodIsCutAtTheSizeLimit)
+TEST_F(EnigmaFaults, FloodingStatusPageIsCutAtTheSizeLimit)
 {
-    BoxHarness box;
-    TEZO_REQUIRE_HARNESS(box);
-    box.WriteSettings("");
-    StandInEnigma enigma(StandInEnigma::kFloodingStatus, box.port());
-    ASSERT_TRUE(enigma.listening());
+    ASSERT_NO_FATAL_FAILURE(Start(StandInEnigma::kFloodingStatus));
     const pid_t worker = box.StartWorker();
     ASSERT_TRUE(box.WaitForLog("TezoApp: Initial vtxtpid=-1(ffffffff)\n", kBootMs)) << box.Log();
     ASSERT_EQ(kill(worker, SIGUSR1), 0);
@@ -67,15 +71,11 @@ TEST(EndlessStatusPage, FloodIsCutAtTheSizeLimit)
 }
 
 // What the plug-in's restart does: SIGUSR2 to every Tezo, while the worker waits on enigma.
-TEST(SilentEnigma, RestartThroughTheDaemonLeavesExactlyOneWorker)
+TEST_F(EnigmaFaults, RestartThroughTheDaemonLeavesExactlyOneWorker)
 {
-    BoxHarness box;
-    TEZO_REQUIRE_HARNESS(box);
-    box.WriteSettings("");
-    StandInEnigma enigma(StandInEnigma::kSilent, box.port());
-    ASSERT_TRUE(enigma.listening());
+    ASSERT_NO_FATAL_FAILURE(Start(StandInEnigma::kSilent));
     const pid_t daemon = box.StartDaemon();
-    ASSERT_TRUE(WaitUntil([&] { return box.Workers().size() == 1 && enigma.connections() >= 1; }, kBootMs))
+    ASSERT_TRUE(WaitUntil([&] { return box.Workers().size() == 1 && enigma->connections() >= 1; }, kBootMs))
         << box.Log();
     const pid_t first = box.Workers().front();
     ASSERT_EQ(kill(first, SIGUSR2), 0);
@@ -89,26 +89,24 @@ TEST(SilentEnigma, RestartThroughTheDaemonLeavesExactlyOneWorker)
     EXPECT_EQ(box.Workers().size(), 1u);
 }
 
-TEST(GarbageStatusPage, SubtitlesReturnWithinTwoCycles)
+TEST_F(EnigmaFaults, SubtitlesReturnWithinTwoCyclesAfterAGarbageStatusPage)
 {
-    BoxHarness box;
-    TEZO_REQUIRE_HARNESS(box);
     const int enigmaPort = FreeTcpPort();
     box.WriteSettings("Language ger\nWebPort " + std::to_string(enigmaPort) + "\n");
     ASSERT_TRUE(WriteDemoStream(box.HostPath("demo.ts"), 40) && box.StartBox({box.HostPath("demo.ts")}));
-    StandInEnigma enigma(StandInEnigma::kForward, enigmaPort, box.port());
-    ASSERT_TRUE(enigma.listening());
+    enigma = std::make_unique<StandInEnigma>(StandInEnigma::kForward, enigmaPort, box.port());
+    ASSERT_TRUE(enigma->listening());
     const auto subtitlesShown = [](const OsdPicture& p) { return p.Extent(31, 100).count > 0; };
     box.StartWorker();
     ASSERT_TRUE(box.WaitForOsd(subtitlesShown, kBootMs + kPageMs)) << box.Log();
 
     const int restarts = box.CountInLog("TezoApp: Restart filters...\n");
-    enigma.GarbageOnce();
+    enigma->GarbageOnce();
     ASSERT_TRUE(box.WaitForLog("TezoApp: New service? vtxtpid=-1(ffffffff) ServiceId=-1(ffffffff)\n", kCycleMs))
         << box.Log();
-    const int garbageAt = enigma.statusRequests();
+    const int garbageAt = enigma->statusRequests();
     ASSERT_TRUE(box.WaitForLog("TezoApp: Restart filters...\n", kCycleMs, restarts + 1)) << box.Log();
-    EXPECT_LE(enigma.statusRequests(), garbageAt + 2) << "the restart came later than two cycles";
+    EXPECT_LE(enigma->statusRequests(), garbageAt + 2) << "the restart came later than two cycles";
     EXPECT_TRUE(box.WaitForOsd(subtitlesShown, kPageMs)) << box.Log();
 }
 
