@@ -123,8 +123,9 @@ protected:
         app_.SelectSubtitle(kService, &page, &pid);
         EXPECT_EQ(page, -1);
         app_.StartOnAirSearch(pid);
-        if (c.useOnAirPages == 1)
+        if (c.useOnAirPages == 1) {
             EXPECT_TRUE(WaitUntil([] { return HasPage(kLastPage, 0); }, 10000));
+        }
         const int found = app_.FollowOnAirPages();
         log_ = testing::internal::GetCapturedStderr();
         return found;
