@@ -42,6 +42,7 @@ bench: build
 	$(BUILD)/tools/bench-teletext/teletext_packet_benchmark
 	tools/bench-teletext/bench.sh $(RELEASE_BUILD)
 	$(BUILD)/display/benchmarks/display_benchmark
+	$(BUILD)/dvbsub/benchmarks/dvbsub_benchmark
 	tools/bench-worker/bench.py $(BUILD) --seconds $(WORKER_SECONDS)
 
 # The receiver (docs/receiver.md): `make target-check` runs the tests of a PowerPC build under
