@@ -8,6 +8,7 @@
 #include "selection/table_parse.h"
 
 class FrameBuffer;
+struct SubtitlePage;
 
 // One slot of the subtitle ring: a page copy, the characters it is shown in (display/charset.h)
 // and the time it may be shown.
@@ -54,8 +55,8 @@ public:
     void ResetSubtitleRing();
     int CaptureSubtitlePage();
     int RenderStep();
-    // `colours`, when given, holds the palette index of each character of the text.
-    void DrawSubtitleLine(const char32_t* text, int rowIndex, const uint8_t* colours = nullptr);
+    void DrawSubtitlePage(const SubtitlePage& page);
+    const LineMetrics& MetricsAt(int size);
     bool IsForeignPixel(int y);
     void ClearSubtitleArea();
     bool IsDisabled();
@@ -95,6 +96,10 @@ public:
     LineMetrics wideMetrics;
     // The palette index each teletext colour 0-7 is drawn in, chosen once at construction.
     uint8_t teletextPalette[8];
+    // The metric text in the subtitle language, and its metrics at the sizes a page was shrunk
+    // to, measured on first use (glyphHeight -1 until then).
+    char32_t metricText[11];
+    LineMetrics shrunkMetrics[256];
     pthread_t renderThread;
 };
 

@@ -242,17 +242,19 @@ void FrameBuffer::MeasureText(int size, const char32_t* text, int* width, int* t
     }
 }
 
-void FrameBuffer::DrawText(const char32_t* text, int x, int y, int width, int size, int colour,
-                           const uint8_t* colours)
+int FrameBuffer::DrawText(const char32_t* text, int x, int y, int width, int size, int colour,
+                          const uint8_t* colours)
 {
     if (screen == nullptr || text == nullptr || size < 1 || size > kMaxFontSize)
-        return;
+        return 0;
     SelectSize(size);
     const int limit = x + width;
-    for (const char32_t* p = text; *p != 0; p++) {
+    const char32_t* p = text;
+    for (; *p != 0; p++) {
         const int advance = RenderChar(int(*p), x, y, limit, colours != nullptr ? colours[p - text] : colour);
         if (advance == -1)
             break;
         x += advance;
     }
+    return static_cast<int>(p - text);
 }

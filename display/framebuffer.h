@@ -46,12 +46,12 @@ public:
 
     // Text: zero-terminated Unicode code points; "<" and ">" switch the slant on and off, "_"
     // toggles it. y is the baseline. DrawText takes the colour of each character from
-    // `colours` when given.
+    // `colours` when given, and returns how many characters it drew before the limit.
     int RenderChar(int ch, int x, int y, int limit, int colour);
     int CharMetrics(int ch, int* height, int* depth);
     void MeasureText(int size, const char32_t* text, int* width, int* tallest, int* deepest);
-    void DrawText(const char32_t* text, int x, int y, int width, int size, int colour,
-                  const uint8_t* colours = nullptr);
+    int DrawText(const char32_t* text, int x, int y, int width, int size, int colour,
+                 const uint8_t* colours = nullptr);
 
     // Font engine state.
     FT_Library library;

@@ -18,15 +18,15 @@ void DrawOutline(FrameBuffer* display, const char32_t* text, int x, int baseline
 
 } // namespace
 
-void DrawOutlinedLine(FrameBuffer* display, const char32_t* text, int x, int baseline, int avail, int width,
-                      const LineLook& look)
+int DrawOutlinedLine(FrameBuffer* display, const char32_t* text, int x, int baseline, int avail, int width,
+                     const LineLook& look)
 {
     if (look.box)
         display->FillRect(x - look.depth / 2, baseline - look.glyphHeight, width + look.depth,
                           look.glyphHeight + look.depth, look.boxColour);
     if (look.outline)
         DrawOutline(display, text, x, baseline, avail, look);
-    display->DrawText(text, x, baseline, avail, look.size, look.textColour, look.textColours);
+    return display->DrawText(text, x, baseline, avail, look.size, look.textColour, look.textColours);
 }
 
 void DrawStartBanner(FrameBuffer* display, const char32_t* text)

@@ -16,8 +16,9 @@ struct LineLook {
 };
 
 // One line at `baseline` starting at x, clipped to `avail` pixels; `width` is its measured width.
-void DrawOutlinedLine(FrameBuffer* display, const char32_t* text, int x, int baseline, int avail, int width,
-                      const LineLook& look);
+// Returns how many characters of the text were drawn.
+int DrawOutlinedLine(FrameBuffer* display, const char32_t* text, int x, int baseline, int avail, int width,
+                     const LineLook& look);
 
 // The banner shown at start: `text` centred, white on a one-pixel black outline, baseline 45.
 void DrawStartBanner(FrameBuffer* display, const char32_t* text);

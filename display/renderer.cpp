@@ -7,6 +7,7 @@
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
+#include "display/subtitle_page.h"
 #include "display/subtitle_text.h"
 #include "display/teletext_colours.h"
 #include "platform/log.h"
@@ -56,7 +57,7 @@ TezoApp::TezoApp()
     : display(nullptr), mode(-1), recording(0), videoFormat(4), programCount(0), subtitleLanguage(nullptr),
       channelLanguage(), onAirSearching(false), onAirPid(-1), onAirSince(), onAirReported(false), writeIndex(0),
       readIndex(0), bandTop(576), bandBottom(0), bandMargin(0), renderRunning(false), normalMetrics(), wideMetrics(),
-      teletextPalette(), renderThread(0)
+      teletextPalette(), metricText(), shrunkMetrics(), renderThread(0)
 {
     appInstance = this;
     display = new FrameBuffer;
@@ -75,11 +76,28 @@ TezoApp::TezoApp()
     renderRunning = false;
     ResetSubtitleRing();
 
-    char32_t metricText[sizeof kMetricText];
+    static_assert(sizeof metricText / sizeof metricText[0] == sizeof kMetricText, "the metric text");
     DecodeTeletextText(OwnCharacterSet(subtitleLanguage), kMetricText, metricText);
     normalMetrics = MeasureMetrics(display, Settings.FontSize, metricText);
     wideMetrics = MeasureMetrics(display, Settings.WideFontSize, metricText);
     ChooseTextColours(display, teletextPalette);
+    for (LineMetrics& metrics : shrunkMetrics)
+        metrics = {-1, 0};
+}
+
+const LineMetrics& TezoApp::MetricsAt(int size)
+{
+    if (size == Settings.FontSize)
+        return normalMetrics;
+    if (size == Settings.WideFontSize)
+        return wideMetrics;
+    static const LineMetrics none = {0, 0};
+    if (size < 0 || size >= static_cast<int>(sizeof shrunkMetrics / sizeof shrunkMetrics[0]))
+        return none;
+    LineMetrics& metrics = shrunkMetrics[size];
+    if (metrics.glyphHeight < 0)
+        metrics = MeasureMetrics(display, size, metricText);
+    return metrics;
 }
 
 void TezoApp::ResetSubtitleRing()
@@ -144,7 +162,9 @@ int TezoApp::RenderStep()
     readIndex = NextSlot(readIndex);
 
     const uint8_t* rows = reinterpret_cast<const uint8_t*>(entry.text);
-    for (int i = 0; i < 23; i++) {
+    SubtitlePage page;
+    page.count = 0;
+    for (int i = 0; i < kPageRows; i++) {
         char text[kSubtitleTextBytes];
         uint8_t colours[kSubtitleTextBytes];
         const SubtitleRowKind kind = ExtractSubtitleText(rows + i * 40, text, colours);
@@ -155,11 +175,11 @@ int TezoApp::RenderStep()
         }
         if (kind == kNoSubtitleRow)
             continue;
-        char32_t line[kSubtitleTextBytes];
-        DecodeTeletextText(entry.characterSet, text, line);
-        for (int k = 0; line[k] != 0; k++)
-            colours[k] = teletextPalette[colours[k] & 7];
-        DrawSubtitleLine(line, i, colours);
+        DecodeTeletextText(entry.characterSet, text, page.text[page.count]);
+        for (int k = 0; page.text[page.count][k] != 0; k++)
+            page.colours[page.count][k] = teletextPalette[colours[k] & 7];
+        page.rowIndex[page.count++] = i;
     }
+    DrawSubtitlePage(page);
     return 1;
 }

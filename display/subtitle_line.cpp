@@ -1,4 +1,6 @@
-// Drawing one subtitle line, and keeping clear of enigma's own windows.
+// Drawing one subtitle line where the page layout puts it, and keeping clear of enigma's own
+// windows.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -6,36 +8,19 @@
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
 #include "display/outlined_text.h"
+#include "display/subtitle_page.h"
 #include "display/utf8.h"
 #include "platform/paths.h"
 
 namespace {
 
-const int kLowestBaseline = 530;
+// A glyph is at most 255 pixels: a line whose baseline is this far off the screen cannot reach it.
+const long long kReach = 1024;
 
-struct LineLayout {
-    int glyphHeight;
-    int depth;
-    int pitch;
-    int topOffset;
-    int size;
-};
-
-LineLayout LayoutFor(const TezoApp& app)
-{
-    if (app.videoFormat == 4) {
-        const LineMetrics& m = app.normalMetrics;
-        return {m.glyphHeight, m.descent, m.glyphHeight + m.descent + Settings.RowSpace, Settings.StartYPos,
-                Settings.FontSize};
-    }
-    const LineMetrics& m = app.wideMetrics;
-    return {m.glyphHeight, m.descent, m.glyphHeight + m.descent + Settings.WideRowSpace, Settings.WideStartYPos,
-            Settings.WideFontSize};
-}
-
-// Debugging aid for tests on a virtual receiver: with TEZO_TRACE_SUBTITLES naming a file, every
-// line drawn is appended to it as the font engine gets it, in UTF-8. Unset, it costs one getenv.
-void TraceSubtitleLine(const char32_t* text)
+// Debugging aid for tests on a virtual receiver: with TEZO_TRACE_SUBTITLES naming a file, the
+// part of every line that was drawn is appended to it as the font engine got it, in UTF-8.
+// Unset, it costs one getenv.
+void TraceSubtitleLine(const char32_t* text, int length)
 {
     static FILE* const trace = [] {
         const char* path = getenv("TEZO_TRACE_SUBTITLES");
@@ -43,8 +28,25 @@ void TraceSubtitleLine(const char32_t* text)
     }();
     if (trace == nullptr)
         return;
-    fprintf(trace, "%s\n", Utf8FromCodePoints(text).c_str());
+    fprintf(trace, "%s\n", Utf8FromCodePoints(std::u32string(text, static_cast<size_t>(length)).c_str()).c_str());
     fflush(trace);
+}
+
+void WidenBand(TezoApp& app, long long top, long long bottom)
+{
+    if (bottom < 0 || top >= kScreenHeight || top > bottom)
+        return;
+    app.bandTop = static_cast<int>(std::min<long long>(app.bandTop, std::max(top, 0LL)));
+    const long long lowest = std::min<long long>(bottom, kScreenHeight - 1);
+    app.bandBottom = static_cast<int>(std::max<long long>(app.bandBottom, lowest));
+}
+
+// A line that fits starts where it always has; one that does not starts inside the safe margin
+// and is cut at the screen's edge, so that its beginning shows.
+int LineColumn(const LineRoom& room, int width)
+{
+    const int x = LineStart(room, width);
+    return room.centred && !LineFits(room, width) ? std::max(x, kSafeMargin + room.leftPad) : x;
 }
 
 } // namespace
@@ -58,38 +60,32 @@ bool TezoApp::IsDisabled()
     return true;
 }
 
-void TezoApp::DrawSubtitleLine(const char32_t* text, int rowIndex, const uint8_t* colours)
+void DrawPageLine(TezoApp& app, const char32_t* text, const uint8_t* colours, long long baseline,
+                  const LineLayout& layout, const LineRoom& room)
 {
-    if (IsDisabled())
-        return;
-    TraceSubtitleLine(text);
-    const int slot = (rowIndex - 21) / 2;
-    const LineLayout layout = LayoutFor(*this);
-    const int baseline = layout.topOffset + slot * layout.pitch + kLowestBaseline;
-    int x = Settings.StartXPos + 90;
-    int avail = 720 - x;
-    if (baseline - layout.pitch - 1 < bandTop)
-        bandTop = baseline - layout.pitch - 1;
-    if (baseline + bandMargin + 1 > bandBottom)
-        bandBottom = baseline + bandMargin + 1;
-
-    int width = 0, tallest = 0, deepest = 0;
-    display->MeasureText(layout.size, text, &width, &tallest, &deepest);
-    if (Settings.CenterText == 1) {
-        x = (720 - width) / 2 + 1;
-        avail = 720;
+    int drawn = 0;
+    if (baseline > -kReach && baseline < kScreenHeight + kReach) {
+        // The rows a line touches, also where a small or negative row space leaves them outside the pitch.
+        const long long outline = std::max(Settings.OutlineSize, 0);
+        WidenBand(app, baseline - std::max<long long>(layout.pitch, layout.glyphHeight + outline) - 1,
+                  baseline + std::max<long long>(app.bandMargin, layout.depth + outline) + 1);
+        int width = 0, tallest = 0, deepest = 0;
+        app.display->MeasureText(layout.size, text, &width, &tallest, &deepest);
+        const int x = LineColumn(room, width);
+        const int avail = kScreenWidth - x;
+        const LineLook look = {layout.size,
+                               Settings.UseBackground == 1 || Settings.UseBackground == 2,
+                               layout.glyphHeight,
+                               layout.depth,
+                               Settings.BackgroundColor,
+                               Settings.UseBackground != 1,
+                               Settings.OutlineSize,
+                               Settings.OutlineColor,
+                               Settings.TextColor,
+                               colours};
+        drawn = DrawOutlinedLine(app.display, text, x, static_cast<int>(baseline), avail, std::min(width, avail), look);
     }
-    const LineLook look = {layout.size,
-                           Settings.UseBackground == 1 || Settings.UseBackground == 2,
-                           layout.glyphHeight,
-                           layout.depth,
-                           Settings.BackgroundColor,
-                           Settings.UseBackground != 1,
-                           Settings.OutlineSize,
-                           Settings.OutlineColor,
-                           Settings.TextColor,
-                           colours};
-    DrawOutlinedLine(display, text, x, baseline, avail, width, look);
+    TraceSubtitleLine(text, drawn);
 }
 
 // The teletext colours in use are this program's own too.

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -11,109 +10,15 @@
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
+#include "display/tests/renderer_fixture.h"
 #include "platform/osd_file.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
 #include "tests/support/process.h"
-#include "tests/support/test_root.h"
 
 namespace {
 
-const int kPage = 0x888;
-
-// Row 1-23 text with D = double height, S = start box, E = end box.
-void SetRow(PageRows rows, int teletextRow, const std::string& layout)
-{
-    uint8_t* row = rows + (teletextRow - 1) * 40;
-    for (size_t i = 0; i < layout.size() && i < 40; i++)
-        row[i] = layout[i] == 'D' ? 0x0D : layout[i] == 'S' ? 0x0B : layout[i] == 'E' ? 0x0A : uint8_t(layout[i]);
-}
-
-void PutPage(int page, int subPage, const PageRows rows)
-{
-    const int magazine = page >> 8;
-    currentPage[magazine] = page;
-    currentSubPage[magazine] = subPage;
-    AllocPage(magazine);
-    StorePage(page, subPage, rows);
-}
-
-class Renderer : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        root_.MakeDirs("/dev/fb");
-        ASSERT_EQ(CreateOsdFile(root_.Path("/dev/fb/0").c_str(), 768), 0);
-        root_.WriteFile("/share/fonts/pakenham.ttf",
-                        ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-        SetDefaultSettings(&Settings);
-        testing::internal::CaptureStderr();
-        app_.reset(new TezoApp);
-        testing::internal::GetCapturedStderr();
-        ASSERT_NE(app_->display->screen, nullptr);
-        selectedPage = kPage;
-        displayedSubPage = 0;
-        memset(rows_, ' ', sizeof rows_);
-    }
-
-    void TearDown() override
-    {
-        testing::internal::CaptureStderr();
-        app_.reset();
-        ResetReception();
-        testing::internal::GetCapturedStderr();
-    }
-
-    // Stores the page and runs one render cycle, as the render thread would.
-    int ShowPage()
-    {
-        PutPage(kPage, 0, rows_);
-        app_->CaptureSubtitlePage();
-        return app_->RenderStep();
-    }
-
-    int CountColour(int colour, int top = 0, int bottom = 575) const
-    {
-        const FrameBuffer* fb = app_->display;
-        int count = 0;
-        for (int y = top < 0 ? 0 : top; y <= bottom && y < 576; y++)
-            for (int x = 0; x < 720; x++)
-                count += fb->screen[y * fb->lineLength + x] == colour;
-        return count;
-    }
-
-    // A new application object, as a worker start makes, for settings changed in a test.
-    void Restart()
-    {
-        testing::internal::CaptureStderr();
-        app_.reset();
-        ResetReception();
-        app_.reset(new TezoApp);
-        log_ = testing::internal::GetCapturedStderr();
-        selectedPage = kPage;
-        displayedSubPage = 0;
-    }
-
-    std::set<int> Colours() const
-    {
-        const FrameBuffer* fb = app_->display;
-        std::set<int> colours;
-        for (int y = 0; y < 576; y++)
-            for (int x = 0; x < 720; x++)
-                colours.insert(fb->screen[y * fb->lineLength + x]);
-        return colours;
-    }
-
-    int Pitch() const
-    {
-        return app_->normalMetrics.glyphHeight + app_->normalMetrics.descent + Settings.RowSpace;
-    }
-
-    TestRoot root_;
-    std::unique_ptr<TezoApp> app_;
-    PageRows rows_;
-    std::string log_;
-};
+const int kPage = kRendererPage;
 
 // The virtual receiver's colour map holds a 6 x 6 x 6 cube: pure yellow and cyan are there.
 const int kYellowEntry = 242;

@@ -1,9 +1,11 @@
 // The worker's whole start on the virtual receiver with the French broadcast sample: it waits
 // for the screen and for enigma, shows its banner, picks page 889 for "fre" and draws the
-// sample's subtitles, accents and all, in the order they were broadcast.
+// sample's subtitles, accents and all, whole and clear of the screen's edges, in the order they
+// were broadcast.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "tests/e2e/box_harness.h"
 #include "tests/e2e/subtitle_checks.h"
@@ -14,6 +16,7 @@ namespace {
 const int kTextColour = 31;
 const int kBoxColour = 26;
 const int kLowestBaseline43 = 530;
+const int kSafeMargin = 36;
 
 // The sample is 36 seconds long and loops; all its subtitles show within two passes.
 const int kWholeSampleMs = 120000;
@@ -69,10 +72,26 @@ TEST(WorkerBoot, WaitsForScreenAndEnigmaThenDrawsTheFrenchSampleInOrder)
     ASSERT_TRUE(box.WaitForQuietOsd(kPageMs));  // all lines of the page drawn
     EXPECT_EQ(CheckLowestLine(box.Osd(), kLowestBaseline43, kTextColour, kBoxColour), "");
 
+    // The trace holds what was drawn of each line: a line cut short would not match. Three of
+    // the sample's lines are wider than the screen at the set size.
     const std::vector<std::string> expected = SrtLines(ReadWholeFile(srt));
     ASSERT_EQ(expected.size(), 18u);
-    EXPECT_TRUE(WaitUntil([&] { return HoldsLoopInOrder(box.Trace(), expected); }, kWholeSampleMs))
+    std::string marginInk;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const OsdPicture picture = box.Osd();
+            for (int colour : {kTextColour, kBoxColour}) {
+                const PixelExtent ink = picture.Extent(uint8_t(colour));
+                const bool inMargin = ink.count > 0 && (ink.left < kSafeMargin || ink.right >= 720 - kSafeMargin);
+                if (inMargin && marginInk.empty())
+                    marginInk = "colour " + std::to_string(colour) + " in columns " + std::to_string(ink.left) +
+                                 ".." + std::to_string(ink.right);
+            }
+            return HoldsLoopInOrder(box.Trace(), expected);
+        },
+        kWholeSampleMs))
         << "drawn:\n" << ReadWholeFile(box.HostPath("trace.txt"));
+    EXPECT_EQ(marginInk, "") << "subtitles keep clear of the screen's outer 36 columns";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // tezo-render-text: draws text as subtitle lines with the settings' font, size, colours,
 // outline and background into a virtual receiver's OSD file, for a person to look at
 // (`tezo-box snap ROOT out.png` makes a PNG of it).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +13,7 @@
 #include "display/charset.h"
 #include "display/framebuffer.h"
 #include "display/utf8.h"
+#include "display/subtitle_page.h"
 #include "platform/fbdev.h"
 #include "platform/osd_file.h"
 #include "platform/paths.h"
@@ -29,8 +31,9 @@ void PrintUsage()
 {
     std::fprintf(stderr,
                  "usage: tezo-render-text [--root ROOT] [--wide] [--language CODE] [--keep] TEXT...\n"
-                 "Draws each TEXT (UTF-8) as one subtitle line, the last one lowest, into\n"
-                 "ROOT/dev/fb/0 (created when missing) with the settings of ROOT's Tezo.conf.\n"
+                 "Draws the TEXTs (UTF-8) as one subtitle page, a line each (37 characters at most,\n"
+                 "as a teletext row), the last one lowest, into ROOT/dev/fb/0 (created when\n"
+                 "missing) with the settings of ROOT's Tezo.conf.\n"
                  "--wide uses the 16:9 settings. ASCII characters go through the receiver's own\n"
                  "national table of the Language setting, or of CODE with --language (\"[\" is\n"
                  "\"\xc3\x84\" with ger). --keep draws over the picture instead of erasing it first.\n"
@@ -115,10 +118,15 @@ int main(int argc, char** argv)
         for (int y = 0; y < kScreenHeight; y++)
             app.display->ClearRow(y);
     }
-    const int count = static_cast<int>(options.lines.size());
-    for (int i = 0; i < count; i++) {
-        const std::u32string text = LineText(options.lines[i], app.subtitleLanguage);
-        app.DrawSubtitleLine(text.c_str(), RowIndexOf(i, count));
+    SubtitlePage page;
+    page.count = static_cast<int>(std::min<size_t>(options.lines.size(), kPageRows));
+    for (int i = 0; i < page.count; i++) {
+        const std::u32string text = LineText(options.lines[i], app.subtitleLanguage).substr(0, kSubtitleTextBytes - 1);
+        std::copy(text.begin(), text.end(), page.text[i]);
+        page.text[i][text.size()] = 0;
+        std::fill(std::begin(page.colours[i]), std::end(page.colours[i]), uint8_t(Settings.TextColor));
+        page.rowIndex[i] = RowIndexOf(i, page.count);
     }
+    app.DrawSubtitlePage(page);
     return 0;
 }
