@@ -74,6 +74,8 @@ public:
 
     int programCount;
     ProgramRecord programs[kMaxPrograms];
+    int subtitleStreamCount;
+    SubtitleStreamRecord subtitleStreams[kMaxSubtitleStreams];
 
     const char* subtitleLanguage;
     char channelLanguage[4];

@@ -16,13 +16,20 @@ int FuzzTableParse(const uint8_t* data, size_t size)
         FUZZ_CHECK(location.pid >= 0 && location.pid <= 0x1FFF);
     }
 
-    // Twice into the same records, as for a PMT read again: no PID may be added twice.
+    // Twice into the same records, as for a PMT read again: no stream may be added twice.
     ProgramRecord programs[kMaxPrograms];
-    int programCount = 0;
-    ParseProgramMap(section.data(), length, programs, &programCount);
-    const int firstCount = programCount;
-    ParseProgramMap(section.data(), length, programs, &programCount);
+    SubtitleStreamRecord subtitleStreams[kMaxSubtitleStreams];
+    int programCount = 0, subtitleStreamCount = 0;
+    ParseProgramMap(section.data(), length, programs, &programCount, subtitleStreams, &subtitleStreamCount);
+    const int firstCount = programCount, firstSubtitleCount = subtitleStreamCount;
+    ParseProgramMap(section.data(), length, programs, &programCount, subtitleStreams, &subtitleStreamCount);
     FUZZ_CHECK(programCount == firstCount && programCount <= kMaxPrograms);
+    FUZZ_CHECK(subtitleStreamCount == firstSubtitleCount && subtitleStreamCount <= kMaxSubtitleStreams);
+    for (int r = 0; r < subtitleStreamCount; r++) {
+        FUZZ_CHECK(subtitleStreams[r].entryCount >= 0 && subtitleStreams[r].entryCount <= kMaxSubtitlingEntries);
+        for (int e = 0; e < subtitleStreams[r].entryCount; e++)
+            FUZZ_CHECK(subtitleStreams[r].entries[e].language[3] == '\0');
+    }
     for (int r = 0; r < programCount; r++) {
         FUZZ_CHECK(programs[r].entryCount >= 0 && programs[r].entryCount <= kMaxTeletextEntries);
         for (int e = 0; e < programs[r].entryCount; e++) {

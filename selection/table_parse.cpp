@@ -1,6 +1,6 @@
-// PAT and PMT parsing for the table scan (ISO/IEC 13818-1 2.4.4; teletext descriptor of
-// EN 300 468 6.2.43). Every offset is checked against the bytes read and the section length,
-// whatever the lengths inside the section claim.
+// PAT and PMT parsing for the table scan (ISO/IEC 13818-1 2.4.4; teletext and subtitling
+// descriptors of EN 300 468 6.2.43 and 6.2.41). Every offset is checked against the bytes read
+// and the section length, whatever the lengths inside the section claim.
 #include "selection/table_parse.h"
 
 #include "platform/log.h"
@@ -9,7 +9,9 @@ namespace {
 
 const uint8_t kPrivateDataStreamType = 0x06;
 const uint8_t kTeletextDescriptorTag = 0x56;
+const uint8_t kSubtitlingDescriptorTag = 0x59;
 const int kTeletextEntrySize = 5;
+const int kSubtitlingEntrySize = 8;
 
 int Field12(const uint8_t* at)
 {
@@ -25,6 +27,14 @@ size_t SectionLimit(const uint8_t* section, size_t length)
     return declared < length ? declared : length;
 }
 
+// Where the descriptors of one PMT are filed.
+struct StreamTables {
+    ProgramRecord* programs;
+    int* programCount;
+    SubtitleStreamRecord* subtitleStreams;  // null: subtitling descriptors are not collected
+    int* subtitleStreamCount;
+};
+
 bool HasRecord(const ProgramRecord* programs, int programCount, int pid)
 {
     for (int r = 0; r < programCount; r++)
@@ -33,12 +43,38 @@ bool HasRecord(const ProgramRecord* programs, int programCount, int pid)
     return false;
 }
 
+bool HasSubtitleRecord(const SubtitleStreamRecord* records, int count, int pid, int programNumber)
+{
+    for (int r = 0; r < count; r++)
+        if (records[r].pid == pid && records[r].programNumber == programNumber)
+            return true;
+    return false;
+}
+
+// The whole entries of the descriptor at `at` that lie within its length, the `available`
+// bytes after its header and the record's limit.
+size_t EntryCount(const uint8_t* at, size_t available, size_t entrySize, int limit)
+{
+    size_t count = at[1] / entrySize;
+    if (count > available / entrySize)
+        count = available / entrySize;
+    if (count > size_t(limit))
+        count = size_t(limit);
+    return count;
+}
+
+// ISO 639-2 code, lower-cased as the settings hold it.
+void ReadLanguage(const uint8_t* at, char* language)
+{
+    for (int c = 0; c < 3; c++)
+        language[c] = char(at[c] | 0x20);
+    language[3] = '\0';
+}
+
 // EN 300 468 6.2.43: three language bytes, type (5 bits) and magazine (3 bits), page (BCD).
 void ReadTeletextEntry(const uint8_t* at, TeletextEntry* entry)
 {
-    for (int c = 0; c < 3; c++)
-        entry->language[c] = char(at[c] | 0x20);
-    entry->language[3] = '\0';
+    ReadLanguage(at, entry->language);
     entry->type = at[3] >> 3;
     entry->page = (at[3] & 0x07) << 8 | at[4];
     // Magazine 0 on the air is magazine 8.
@@ -48,32 +84,56 @@ void ReadTeletextEntry(const uint8_t* at, TeletextEntry* entry)
     }
 }
 
-// The descriptor at `at` (tag, length, body) whose body holds `available` bytes of the buffer.
-void ReadTeletextDescriptor(const uint8_t* at, size_t available, int pid, int programNumber, ProgramRecord* record)
+// EN 300 468 6.2.41: three language bytes, subtitling type, composition and ancillary page id.
+void ReadSubtitlingEntry(const uint8_t* at, SubtitlingEntry* entry)
 {
-    size_t count = at[1] / kTeletextEntrySize;
-    if (count > available / kTeletextEntrySize)
-        count = available / kTeletextEntrySize;
-    if (count > size_t(kMaxTeletextEntries))
-        count = kMaxTeletextEntries;
+    ReadLanguage(at, entry->language);
+    entry->type = at[3];
+    entry->compositionPage = at[4] << 8 | at[5];
+    entry->ancillaryPage = at[6] << 8 | at[7];
+}
+
+// The teletext descriptor at `at` (tag, length, body) whose body holds `available` bytes of
+// the buffer.
+void FileTeletextStream(const uint8_t* at, size_t available, int pid, int programNumber, const StreamTables& tables)
+{
+    if (HasRecord(tables.programs, *tables.programCount, pid) || *tables.programCount >= kMaxPrograms)
+        return;
+    ProgramRecord* record = &tables.programs[*tables.programCount];
+    const size_t count = EntryCount(at, available, kTeletextEntrySize, kMaxTeletextEntries);
     record->pid = pid;
     record->programNumber = programNumber;
     record->entryCount = int(count);
     for (size_t k = 0; k < count; k++)
         ReadTeletextEntry(at + 2 + k * kTeletextEntrySize, &record->entries[k]);
+    ++*tables.programCount;
+}
+
+void FileSubtitleStream(const uint8_t* at, size_t available, int pid, int programNumber, const StreamTables& tables)
+{
+    int& recordCount = *tables.subtitleStreamCount;
+    if (HasSubtitleRecord(tables.subtitleStreams, recordCount, pid, programNumber) ||
+        recordCount >= kMaxSubtitleStreams)
+        return;
+    SubtitleStreamRecord* record = &tables.subtitleStreams[recordCount];
+    const size_t count = EntryCount(at, available, kSubtitlingEntrySize, kMaxSubtitlingEntries);
+    record->pid = pid;
+    record->programNumber = programNumber;
+    record->entryCount = int(count);
+    for (size_t k = 0; k < count; k++)
+        ReadSubtitlingEntry(at + 2 + k * kSubtitlingEntrySize, &record->entries[k]);
+    ++recordCount;
 }
 
 // The descriptor loop of one elementary stream, [begin, end) within the section.
 void ReadStreamDescriptors(const uint8_t* pmt, size_t begin, size_t end, int pid, int programNumber,
-                           ProgramRecord* programs, int* programCount)
+                           const StreamTables& tables)
 {
     for (size_t d = begin; d + 2 <= end; d += 2 + pmt[d + 1]) {
-        if (pmt[d] != kTeletextDescriptorTag || HasRecord(programs, *programCount, pid))
-            continue;
-        if (*programCount >= kMaxPrograms)
-            return;
-        ReadTeletextDescriptor(pmt + d, end - (d + 2), pid, programNumber, &programs[*programCount]);
-        ++*programCount;
+        if (pmt[d] == kTeletextDescriptorTag)
+            FileTeletextStream(pmt + d, end - (d + 2), pid, programNumber, tables);
+        else if (pmt[d] == kSubtitlingDescriptorTag && tables.subtitleStreams != nullptr)
+            FileSubtitleStream(pmt + d, end - (d + 2), pid, programNumber, tables);
     }
 }
 
@@ -95,8 +155,10 @@ std::vector<ProgramMapLocation> ParseProgramAssociation(const uint8_t* pat, size
     return programs;
 }
 
-void ParseProgramMap(const uint8_t* pmt, size_t length, ProgramRecord* programs, int* programCount)
+void ParseProgramMap(const uint8_t* pmt, size_t length, ProgramRecord* programs, int* programCount,
+                     SubtitleStreamRecord* subtitleStreams, int* subtitleStreamCount)
 {
+    const StreamTables tables = {programs, programCount, subtitleStreams, subtitleStreamCount};
     const size_t limit = SectionLimit(pmt, length);
     if (limit < 12)
         return;
@@ -112,6 +174,6 @@ void ParseProgramMap(const uint8_t* pmt, size_t length, ProgramRecord* programs,
         size_t end = i + 5 + size_t(Field12(pmt + i + 3));
         if (end > limit)
             end = limit;
-        ReadStreamDescriptors(pmt, i + 5, end, pid, programNumber, programs, programCount);
+        ReadStreamDescriptors(pmt, i + 5, end, pid, programNumber, tables);
     }
 }

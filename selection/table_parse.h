@@ -1,5 +1,5 @@
-// Parsers of the PAT and of the PMT's teletext descriptors, on one section as read from the
-// demultiplexer.
+// Parsers of the PAT and of the PMT's teletext and subtitling descriptors, on one section as
+// read from the demultiplexer.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,24 @@ struct ProgramRecord {
     TeletextEntry entries[kMaxTeletextEntries];
 };
 
+const int kMaxSubtitleStreams = 32;
+const int kMaxSubtitlingEntries = 16;
+
+// Table scan results for DVB bitmap subtitles: one record per program and stream found.
+struct SubtitlingEntry {
+    char language[4];
+    int type;             // subtitling type: 0x10-0x14 normal, 0x20-0x24 for the hard of hearing
+    int compositionPage;
+    int ancillaryPage;
+};
+
+struct SubtitleStreamRecord {
+    int pid;
+    int programNumber;
+    int entryCount;
+    SubtitlingEntry entries[kMaxSubtitlingEntries];
+};
+
 struct ProgramMapLocation {
     int programNumber;
     int pid;
@@ -36,4 +54,8 @@ std::vector<ProgramMapLocation> ParseProgramAssociation(const uint8_t* pat, size
 
 // Adds one record to `programs` for every teletext stream of the PMT whose PID is not there
 // yet. At most kMaxPrograms records and kMaxTeletextEntries entries each are kept.
-void ParseProgramMap(const uint8_t* pmt, size_t length, ProgramRecord* programs, int* programCount);
+// With `subtitleStreams`, also one record there for every DVB subtitle stream of this program
+// not there yet (a stream shared by programs serves each with its own pages); at most
+// kMaxSubtitleStreams records and kMaxSubtitlingEntries entries each.
+void ParseProgramMap(const uint8_t* pmt, size_t length, ProgramRecord* programs, int* programCount,
+                     SubtitleStreamRecord* subtitleStreams = nullptr, int* subtitleStreamCount = nullptr);

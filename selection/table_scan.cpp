@@ -1,5 +1,5 @@
 // The table scan: the PAT, then every PMT it lists, read from the demultiplexer, for the
-// teletext streams of the current transport stream.
+// teletext and DVB subtitle streams of the current transport stream.
 #include <unistd.h>
 
 #include "daemon/tezo_app.h"
@@ -68,7 +68,8 @@ void ScanProgramMap(TezoApp& app, int fd, int pmtPid)
         LogPrintf("TezoApp: <read PMT>\n");
         return;
     }
-    ParseProgramMap(pmt, size_t(length), app.programs, &app.programCount);
+    ParseProgramMap(pmt, size_t(length), app.programs, &app.programCount, app.subtitleStreams,
+                    &app.subtitleStreamCount);
 }
 
 }  // namespace
@@ -76,6 +77,7 @@ void ScanProgramMap(TezoApp& app, int fd, int pmtPid)
 int TezoApp::ScanTables()
 {
     programCount = 0;
+    subtitleStreamCount = 0;
     int fd = DemuxOpen();
     if (fd < 0) {
         LogPrintf("TezoApp: <open DMX>\n");

@@ -242,6 +242,160 @@ TEST(ParseProgramMap, EveryCutOfAValidSectionReadsOnlyWhatItHolds)
     }
 }
 
+struct ExpectedSubtitling {
+    std::string language;
+    int type;
+    int compositionPage;
+    int ancillaryPage;
+};
+
+struct ExpectedSubtitleStream {
+    int pid;
+    int programNumber;
+    std::vector<ExpectedSubtitling> entries;
+};
+
+struct ParsedTables {
+    std::vector<ProgramRecord> programs;
+    std::vector<SubtitleStreamRecord> subtitleStreams;
+};
+
+// As ParseAll, into both tables.
+ParsedTables ParseBoth(const std::vector<Bytes>& sections)
+{
+    std::unique_ptr<ProgramRecord[]> programs(new ProgramRecord[kMaxPrograms]);
+    std::unique_ptr<SubtitleStreamRecord[]> streams(new SubtitleStreamRecord[kMaxSubtitleStreams]);
+    int programCount = 0, streamCount = 0;
+    for (const Bytes& section : sections) {
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[section.size() + (section.empty() ? 1 : 0)]);
+        std::copy(section.begin(), section.end(), exact.get());
+        ParseProgramMap(exact.get(), section.size(), programs.get(), &programCount, streams.get(), &streamCount);
+    }
+    return {std::vector<ProgramRecord>(programs.get(), programs.get() + programCount),
+            std::vector<SubtitleStreamRecord>(streams.get(), streams.get() + streamCount)};
+}
+
+void ExpectSubtitleStreams(const std::vector<SubtitleStreamRecord>& actual,
+                           const std::vector<ExpectedSubtitleStream>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t r = 0; r < expected.size(); r++) {
+        SCOPED_TRACE("subtitle stream " + std::to_string(r));
+        EXPECT_EQ(actual[r].pid, expected[r].pid);
+        EXPECT_EQ(actual[r].programNumber, expected[r].programNumber);
+        ASSERT_EQ(actual[r].entryCount, int(expected[r].entries.size()));
+        for (size_t k = 0; k < expected[r].entries.size(); k++) {
+            const SubtitlingEntry& entry = actual[r].entries[k];
+            EXPECT_STREQ(entry.language, expected[r].entries[k].language.c_str());
+            EXPECT_EQ(entry.type, expected[r].entries[k].type);
+            EXPECT_EQ(entry.compositionPage, expected[r].entries[k].compositionPage);
+            EXPECT_EQ(entry.ancillaryPage, expected[r].entries[k].ancillaryPage);
+        }
+    }
+}
+
+TEST(ParseProgramMap, SubtitlingDescriptorsOfOnePmt)
+{
+    const Bytes english = MakeSubtitlingDescriptor({{"eng", 0x10, 2, 1}});
+    const Bytes teletext = MakeTeletextDescriptor({{"eng", 2, 0x150}});
+    std::vector<SubtitlingDescriptorEntry> twenty;
+    std::vector<ExpectedSubtitling> firstSixteen;
+    for (int k = 0; k < 20; k++) {
+        twenty.push_back({"fin", 0x10, k + 1, 0x400});
+        if (k < kMaxSubtitlingEntries)
+            firstSixteen.push_back({"fin", 0x10, k + 1, 0x400});
+    }
+    struct SubtitlingCase {
+        const char* name;
+        std::vector<ElementaryStream> streams;
+        std::vector<ExpectedSubtitleStream> expected;
+        size_t teletextRecords;
+    };
+    const SubtitlingCase cases[] = {
+        {"two entries, page ids of 16 bits, capitals stored lower case",
+         {{0x06, 0x500, MakeSubtitlingDescriptor({{"eng", 0x10, 2, 1}, {"DEU", 0x24, 0x1234, 0xFFFF}})}},
+         {{0x500, 0x0FA6, {{"eng", 0x10, 2, 1}, {"deu", 0x24, 0x1234, 0xFFFF}}}},
+         0},
+        {"a descriptor on a stream that is not private data is ignored", {{0x03, 0x500, english}}, {}, 0},
+        {"teletext and subtitles on one stream go to both tables",
+         {{0x06, 0x500, Concat({teletext, english})}},
+         {{0x500, 0x0FA6, {{"eng", 0x10, 2, 1}}}},
+         1},
+        {"a teletext stream beside a subtitle stream",
+         {{0x06, 0x42C, teletext}, {0x06, 0x500, english}},
+         {{0x500, 0x0FA6, {{"eng", 0x10, 2, 1}}}},
+         1},
+        {"a descriptor of length 0 gives a record without entries", {{0x06, 0x500, {0x59, 0x00}}}, {{0x500, 0x0FA6, {}}}, 0},
+        {"a descriptor of length 10 gives one entry",
+         {{0x06, 0x500, {0x59, 10, 's', 'w', 'e', 0x20, 0x00, 0x07, 0x00, 0x08, 0xAA, 0xBB}}},
+         {{0x500, 0x0FA6, {{"swe", 0x20, 7, 8}}}},
+         0},
+        {"the same PID twice in one PMT gives one record",
+         {{0x06, 0x500, english}, {0x06, 0x500, MakeSubtitlingDescriptor({{"deu", 0x10, 3, 3}})}},
+         {{0x500, 0x0FA6, {{"eng", 0x10, 2, 1}}}},
+         0},
+        {"only the first 16 entries of a long descriptor are kept",
+         {{0x06, 0x501, MakeSubtitlingDescriptor(twenty)}},
+         {{0x501, 0x0FA6, firstSixteen}},
+         0},
+    };
+    for (const SubtitlingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedTables tables = ParseBoth({MakeProgramMap(0x0FA6, c.streams)});
+        ExpectSubtitleStreams(tables.subtitleStreams, c.expected);
+        EXPECT_EQ(tables.programs.size(), c.teletextRecords);
+    }
+}
+
+// Broadcasters share one subtitle stream among services, each with its own composition page.
+TEST(ParseProgramMap, SubtitleStreamSharedByTwoProgramsServesEach)
+{
+    const ParsedTables tables =
+        ParseBoth({MakeProgramMap(1, {{0x06, 0x500, MakeSubtitlingDescriptor({{"fin", 0x10, 1, 9}})}}),
+                   MakeProgramMap(2, {{0x06, 0x500, MakeSubtitlingDescriptor({{"fin", 0x10, 2, 9}})}}),
+                   MakeProgramMap(1, {{0x06, 0x500, MakeSubtitlingDescriptor({{"fin", 0x10, 5, 9}})}})});
+    ExpectSubtitleStreams(tables.subtitleStreams,
+                          {{0x500, 1, {{"fin", 0x10, 1, 9}}}, {0x500, 2, {{"fin", 0x10, 2, 9}}}});
+}
+
+TEST(ParseProgramMap, KeepsAtMost32SubtitleStreams)
+{
+    std::vector<Bytes> sections;
+    for (int program = 1; program <= 40; program++)
+        sections.push_back(MakeProgramMap(program, {{0x06, 0x500, MakeSubtitlingDescriptor({{"eng", 0x10, 1, 1}})}}));
+    const ParsedTables tables = ParseBoth(sections);
+    ASSERT_EQ(tables.subtitleStreams.size(), size_t(kMaxSubtitleStreams));
+    EXPECT_EQ(tables.subtitleStreams.back().programNumber, kMaxSubtitleStreams);
+}
+
+TEST(ParseProgramMap, SubtitlingDescriptorCutByTheBytesReadKeepsWholeEntries)
+{
+    const Bytes valid =
+        MakeProgramMap(7, {{0x06, 0x500, MakeSubtitlingDescriptor({{"eng", 0x10, 1, 1}, {"eng", 0x20, 2, 2}})}});
+    // Layout: header 0-11, stream 12-16, descriptor 17-34 (entries at 19 and 27), CRC.
+    struct CutCase {
+        size_t length;
+        std::vector<int> entryCounts;  // one per record
+    };
+    const CutCase cases[] = {{18, {}}, {19, {0}}, {26, {0}}, {27, {1}}, {34, {1}}, {35, {2}}};
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE("bytes read: " + std::to_string(c.length));
+        const ParsedTables tables = ParseBoth({Bytes(valid.begin(), valid.begin() + long(c.length))});
+        std::vector<int> entryCounts;
+        for (const SubtitleStreamRecord& record : tables.subtitleStreams)
+            entryCounts.push_back(record.entryCount);
+        EXPECT_EQ(entryCounts, c.entryCounts);
+    }
+}
+
+TEST(ParseProgramMap, WithoutSubtitleTablesSubtitlingDescriptorsAreIgnored)
+{
+    const std::vector<ProgramRecord> records = ParseAll({MakeProgramMap(
+        7, {{0x06, 0x500, MakeSubtitlingDescriptor({{"eng", 0x10, 1, 1}})},
+            {0x06, 0x42C, MakeTeletextDescriptor({{"eng", 2, 0x150}})}})});
+    ExpectRecords(records, {{0x42C, 7, {{"eng", 2, 0x150}}}});
+}
+
 TEST(ParseProgramAssociation, ListsProgramsInOrderWithoutTheNetworkEntry)
 {
     const Bytes pat = MakeProgramAssociation({{0, 0x10}, {0x0FA6, 0x1FFF}, {1, 0x20}, {0, 0x11}, {2, 0x21}});
