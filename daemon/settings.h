@@ -34,6 +34,7 @@ struct SettingsRecord {
     int32_t WebPort;
     int32_t UseTeletextColors;
     int32_t UseOnAirPages;
+    int32_t UseDvbSubtitles;
 };
 
 extern SettingsRecord Settings;

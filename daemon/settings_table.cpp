@@ -92,6 +92,10 @@ const SettingChoice kSearchModes[] = {
     {0, "External Search: Language + ServiceID"}, {1, "External Search: ServiceID only"}, {0, nullptr}};
 const SettingChoice kAutostartModes[] = {
     {0, "Autostart Mode: Daemon and Tezo"}, {1, "Autostart Mode: Daemon only"}, {0, nullptr}};
+const SettingChoice kDvbSubtitleModes[] = {{0, "DVB Subtitles: OFF"},
+                                           {1, "DVB Subtitles: ON (when no Teletext)"},
+                                           {2, "DVB Subtitles: ON (before Teletext)"},
+                                           {0, nullptr}};
 
 } // namespace
 
@@ -179,6 +183,9 @@ const SettingEntry kSettingTable[] = {
     {NUMBER(UseOnAirPages, 1), "confUseOnAirPages=%d\n",
      "# Find subtitle pages on air when the stream announces none for the languages, 1-Enabled, 0-Disabled\n",
      Switch("useOnAirPagesBar", "Find pages on air (left, right)", "Find pages on air")},
+    {NUMBER(UseDvbSubtitles, 1), "confUseDvbSubtitles=%d\n",
+     "# DVB bitmap subtitles: 0 - Off, 1 - When Teletext has none in the languages, 2 - Before Teletext\n",
+     Choices("useDvbSubtitlesBar", "DVB Subtitles (left, right)", kDvbSubtitleModes)},
 };
 
 #undef NUMBER

@@ -38,6 +38,7 @@ const std::vector<std::string> kDefaultRows = {
     "WebPort: 80",
     "  Teletext colours: OFF >",
     "< Find pages on air: ON  ",
+    "< DVB Subtitles: ON (when no Teletext) >",
 };
 
 TEST_F(SettingsDialogTest, OpensWithARowPerSettingLineInFileOrder)

@@ -98,6 +98,8 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
          "UseTeletextColors 1\n"},
         {"pages on air switched off", "UseOnAirPages 1\n", {"left"}, "  Find pages on air: OFF >",
          "UseOnAirPages 0\n"},
+        {"DVB subtitles before teletext", "UseDvbSubtitles 1\n", {"right"}, "< DVB Subtitles: ON (before Teletext)  ",
+         "UseDvbSubtitles 2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
