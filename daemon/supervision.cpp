@@ -17,13 +17,27 @@ void ApplyAudioOverride(TezoApp* app, int serviceId)
         app->SetAudioFromFile(serviceId, Settings.SecondLanguage);
 }
 
+bool StartDvbSubtitles(TezoApp* app, int serviceId)
+{
+    if (app->SelectDvbSubtitle(serviceId) == kNoDvbSubtitle)
+        return false;
+    app->dvbReport = {serviceId, app->mode, app->recording, app->videoFormat};
+    return true;
+}
+
 // Chooses the page for the service and starts the output; without a page, the search for
-// subtitle pages on air starts instead.
+// subtitle pages on air starts instead. DVB subtitles come before teletext, or after it when
+// there are no pages on air to search, as the settings say.
 void SelectAndStart(TezoApp* app, int serviceId, int* teletextPid, bool logOutcome)
 {
     int page = -1;
+    if (Settings.UseDvbSubtitles == kDvbSubtitlesFirst && StartDvbSubtitles(app, serviceId))
+        return;
     app->SelectSubtitle(serviceId, &page, teletextPid);
     if (page == -1) {
+        if (Settings.UseDvbSubtitles == kDvbSubtitlesFallback && !app->WantsOnAirSearch(*teletextPid) &&
+            StartDvbSubtitles(app, serviceId))
+            return;
         if (logOutcome)
             LogPrintf("TezoApp: Stop filters...\n");
         app->StartOnAirSearch(*teletextPid);
@@ -40,6 +54,7 @@ void FollowChange(TezoApp* app, int teletextPid, int serviceId)
     LogPrintf("TezoApp: New service? vtxtpid=%d(%x) ServiceId=%d(%x)\n", teletextPid, teletextPid, serviceId,
               serviceId);
     app->StopRenderThread();
+    app->dvbSubtitle = DvbSubtitleChoice{};
     app->ResetSubtitleRing();
     app->ClearSubtitleArea();
     if (serviceId == -1)
@@ -66,6 +81,14 @@ void TezoApp::RestartSubtitles(int pid, int page)
     LogPrintf("TezoApp: Restart filters...\n");
     ResetSubtitleRing();
     StartRenderThread(pid, page);
+}
+
+// A service without teletext has no tpid row, and that alone makes every status report a
+// change; its DVB subtitles stay while nothing else of the report moved.
+bool TezoApp::KeepsDvbSubtitles(int teletextPid, int serviceId) const
+{
+    return dvbSubtitle.pid != 0 && teletextPid == -1 && serviceId == dvbReport.serviceId && mode == dvbReport.mode &&
+           recording == dvbReport.recording && videoFormat == dvbReport.videoFormat;
 }
 
 void TezoApp::ShowStartBanner()
@@ -106,7 +129,7 @@ void TezoApp::Run()
     while (running) {
         sleep(2);
         int probedPid = -2, probedService = -2;
-        if (GetStatus(&probedPid, &probedService, &mode) != 0)
+        if (GetStatus(&probedPid, &probedService, &mode) != 0 && !KeepsDvbSubtitles(probedPid, probedService))
             FollowChange(this, probedPid, probedService);
         else
             FollowOnAirPages();

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include "selection/dvb_selection.h"
 #include "selection/table_parse.h"
 
 class FrameBuffer;
@@ -16,6 +17,14 @@ struct SubtitleEntry {
     char text[920];
     int characterSet;
     struct timeval due;
+};
+
+// What a status report said of the service: a DVB subtitle service keeps running while it holds.
+struct ServiceReport {
+    int serviceId;
+    int mode;
+    int recording;
+    int videoFormat;
 };
 
 struct LineMetrics {
@@ -38,12 +47,14 @@ public:
     // Worker sequence and supervision loop.
     void Run();
     void ShowStartBanner();
+    bool KeepsDvbSubtitles(int teletextPid, int serviceId) const;
 
     // Subtitle source selection.
     int ScanTables();
     int SearchChannels(int serviceId, int* pid, int* page, const char** language, const char* wantedLanguage);
     int SelectSubtitle(int serviceId, int* page, int* pid);
     int SetAudioFromFile(int serviceId, const char* language);
+    int SelectDvbSubtitle(int serviceId);
 
     // Subtitle pages found on air.
     bool WantsOnAirSearch(int pid) const;
@@ -76,6 +87,8 @@ public:
     ProgramRecord programs[kMaxPrograms];
     int subtitleStreamCount;
     SubtitleStreamRecord subtitleStreams[kMaxSubtitleStreams];
+    DvbSubtitleChoice dvbSubtitle;
+    ServiceReport dvbReport;  // when dvbSubtitle was chosen
 
     const char* subtitleLanguage;
     char channelLanguage[4];

@@ -55,7 +55,7 @@ void ChooseTextColours(FrameBuffer* display, uint8_t palette[kTeletextColours])
 
 TezoApp::TezoApp()
     : display(nullptr), mode(-1), recording(0), videoFormat(4), programCount(0), subtitleStreamCount(0),
-      subtitleLanguage(nullptr), channelLanguage(), onAirSearching(false), onAirPid(-1),
+      dvbSubtitle(), dvbReport(), subtitleLanguage(nullptr), channelLanguage(), onAirSearching(false), onAirPid(-1),
       onAirSince(), onAirReported(false), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
       renderRunning(false), normalMetrics(), wideMetrics(), teletextPalette(), metricText(), shrunkMetrics(),
       renderThread(0)

@@ -2,6 +2,7 @@
 // teletext and DVB subtitle streams of the current transport stream.
 #include <unistd.h>
 
+#include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "platform/demux.h"
 #include "platform/log.h"
@@ -97,7 +98,8 @@ int TezoApp::ScanTables()
         }
         ScanProgramMap(*this, fd, program.pid);
     }
-    if (programCount > 0) {
+    // A multiplex whose only subtitles are DVB ones has something to show as well.
+    if (programCount > 0 || (Settings.UseDvbSubtitles != kDvbSubtitlesOff && subtitleStreamCount > 0)) {
         StopAndClose(fd);
         return 1;
     }

@@ -2,6 +2,7 @@
 // hand-made sections: the order of requests, the filters, and every failure path.
 #include <gtest/gtest.h>
 
+#include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "tools/ttxgen/transport.h"
 #include "tests/support/fake_demux.h"
@@ -146,6 +147,32 @@ TEST_F(ScanTablesTest, OnlyTheNetworkEntryMeansNoTeletext)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().request.op, kDemuxOpStop);
     EXPECT_EQ(seen.back().connection, 1);
+}
+
+// A multiplex whose only subtitles are DVB ones counts as found unless DVB subtitles are off.
+TEST_F(ScanTablesTest, DvbSubtitlesOnlyAreFoundUnlessSwitchedOff)
+{
+    struct Case {
+        int useDvbSubtitles;
+        int result;
+        const char* log;
+    };
+    const Case cases[] = {{1, 1, ""}, {2, 1, ""}, {0, 0, "TezoApp: <no Teletext on TS found>\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("UseDvbSubtitles " + std::to_string(c.useDvbSubtitles));
+        SetDefaultSettings(&Settings);
+        Settings.UseDvbSubtitles = c.useDvbSubtitles;
+        FakeDemux demux(root_, {{0x00, MakeProgramAssociation({{1, 0x100}})},
+                                {0x100, MakeProgramMap(1, {{0x06, 0x500, MakeSubtitlingDescriptor({{"fin", 0x10, 1, 2}})}})}});
+        app_.subtitleStreamCount = 5;
+        EXPECT_EQ(Scan(), c.result);
+        EXPECT_EQ(log_, c.log);
+        EXPECT_EQ(app_.programCount, 0);
+        ASSERT_EQ(app_.subtitleStreamCount, 1);
+        EXPECT_EQ(app_.subtitleStreams[0].pid, 0x500);
+        EXPECT_EQ(app_.subtitleStreams[0].entries[0].ancillaryPage, 2);
+        unlink(root_.Path(TEZO_DEMUX_PATH).c_str());
+    }
 }
 
 }  // namespace

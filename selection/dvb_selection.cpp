@@ -1,0 +1,75 @@
+// The choice of a DVB subtitle service by language and subtitling type, and the worker's use of
+// it with the settings.
+#include "selection/dvb_selection.h"
+
+#include "daemon/settings.h"
+#include "daemon/tezo_app.h"
+#include "platform/log.h"
+#include "selection/page_selection.h"
+
+namespace {
+
+const int kHearingImpairedSubtileType = 5;
+
+// EN 300 468 table 26: 0x10-0x14 normal subtitles, 0x20-0x24 for the hard of hearing, each
+// for an aspect ratio or display; other types are not bitmap subtitles for the viewer.
+bool IsOfKind(int type, bool hardOfHearing)
+{
+    const int first = hardOfHearing ? 0x20 : 0x10;
+    return type >= first && type <= first + 4;
+}
+
+bool FindEntry(const SubtitleStreamRecord* streams, int streamCount, int serviceId, const char* language,
+               bool hardOfHearing, DvbSubtitleChoice* choice)
+{
+    for (int r = 0; r < streamCount; r++) {
+        if (streams[r].programNumber != serviceId)
+            continue;
+        for (int e = 0; e < streams[r].entryCount; e++) {
+            const SubtitlingEntry& entry = streams[r].entries[e];
+            if (!IsOfKind(entry.type, hardOfHearing) || !LanguageMatches(entry.language, language))
+                continue;
+            *choice = {streams[r].pid, entry.compositionPage, entry.ancillaryPage, language};
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FindForLanguage(const SubtitleStreamRecord* streams, int streamCount, int serviceId, const char* language,
+                     int subtileType, DvbSubtitleChoice* choice)
+{
+    const bool hardOfHearing = subtileType == kHearingImpairedSubtileType;
+    return FindEntry(streams, streamCount, serviceId, language, hardOfHearing, choice) ||
+           FindEntry(streams, streamCount, serviceId, language, !hardOfHearing, choice);
+}
+
+}  // namespace
+
+int ChooseDvbSubtitle(const SubtitleStreamRecord* streams, int streamCount, int serviceId, const char* language,
+                      const char* secondLanguage, int subtileType, DvbSubtitleChoice* choice)
+{
+    if (FindForLanguage(streams, streamCount, serviceId, language, subtileType, choice))
+        return kDvbFirstLanguage;
+    if (FindForLanguage(streams, streamCount, serviceId, secondLanguage, subtileType, choice))
+        return kDvbSecondLanguage;
+    return kNoDvbSubtitle;
+}
+
+int TezoApp::SelectDvbSubtitle(int serviceId)
+{
+    dvbSubtitle = DvbSubtitleChoice{};
+    // A played-back recording reports no service id; its streams are those of one program.
+    if ((serviceId == -1 || serviceId == 0) && mode == 2 && subtitleStreamCount > 0)
+        serviceId = subtitleStreams[0].programNumber;
+    DvbSubtitleChoice choice;
+    const int found = ChooseDvbSubtitle(subtitleStreams, subtitleStreamCount, serviceId, Settings.Language,
+                                        Settings.SecondLanguage, Settings.SubtileType, &choice);
+    if (found == kNoDvbSubtitle)
+        return found;
+    dvbSubtitle = choice;
+    subtitleLanguage = choice.language;
+    LogPrintf("TezoApp: Match Language...found a DVB subtitle [pid: %d(%x), page: %d]\n", choice.pid, choice.pid,
+              choice.compositionPage);
+    return found;
+}

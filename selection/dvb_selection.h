@@ -1,0 +1,24 @@
+// The choice of a DVB bitmap subtitle service for the current service among the subtitling
+// descriptors' entries of the table scan.
+#pragma once
+
+#include "selection/table_parse.h"
+
+// What the decoder needs for one subtitle service: its stream and its two pages.
+struct DvbSubtitleChoice {
+    int pid;  // 0: none chosen
+    int compositionPage;
+    int ancillaryPage;
+    const char* language;  // the wanted code that matched
+};
+
+// The values of the UseDvbSubtitles setting.
+enum { kDvbSubtitlesOff = 0, kDvbSubtitlesFallback = 1, kDvbSubtitlesFirst = 2 };
+
+enum { kNoDvbSubtitle = 0, kDvbFirstLanguage = 1, kDvbSecondLanguage = 2 };
+
+// The first language before the second; for each, the subtitling types of `subtileType`
+// (5 hearing impaired, else normal) before the other kind; then scan order. Languages match
+// as LanguageMatches has it.
+int ChooseDvbSubtitle(const SubtitleStreamRecord* streams, int streamCount, int serviceId, const char* language,
+                      const char* secondLanguage, int subtileType, DvbSubtitleChoice* choice);
