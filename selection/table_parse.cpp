@@ -93,20 +93,28 @@ void ReadSubtitlingEntry(const uint8_t* at, SubtitlingEntry* entry)
     entry->ancillaryPage = at[6] << 8 | at[7];
 }
 
-// The teletext descriptor at `at` (tag, length, body) whose body holds `available` bytes of
-// the buffer.
-void FileTeletextStream(const uint8_t* at, size_t available, int pid, int programNumber, const StreamTables& tables)
+// A record of either table from the descriptor at `at` (tag, length, body) whose body holds
+// `available` bytes of the buffer: as many whole entries as fit all three limits.
+template <typename Record, typename Entry>
+void FillRecord(Record* record, const uint8_t* at, size_t available, int pid, int programNumber, size_t entrySize,
+                void (*readEntry)(const uint8_t*, Entry*))
 {
-    if (HasRecord(tables.programs, *tables.programCount, pid) || *tables.programCount >= kMaxPrograms)
-        return;
-    ProgramRecord* record = &tables.programs[*tables.programCount];
-    const size_t count = EntryCount(at, available, kTeletextEntrySize, kMaxTeletextEntries);
+    const int limit = int(sizeof record->entries / sizeof record->entries[0]);
+    const size_t count = EntryCount(at, available, entrySize, limit);
     record->pid = pid;
     record->programNumber = programNumber;
     record->entryCount = int(count);
     for (size_t k = 0; k < count; k++)
-        ReadTeletextEntry(at + 2 + k * kTeletextEntrySize, &record->entries[k]);
-    ++*tables.programCount;
+        readEntry(at + 2 + k * entrySize, &record->entries[k]);
+}
+
+void FileTeletextStream(const uint8_t* at, size_t available, int pid, int programNumber, const StreamTables& tables)
+{
+    int& recordCount = *tables.programCount;
+    if (HasRecord(tables.programs, recordCount, pid) || recordCount >= kMaxPrograms)
+        return;
+    FillRecord(&tables.programs[recordCount++], at, available, pid, programNumber, kTeletextEntrySize,
+               ReadTeletextEntry);
 }
 
 void FileSubtitleStream(const uint8_t* at, size_t available, int pid, int programNumber, const StreamTables& tables)
@@ -115,14 +123,8 @@ void FileSubtitleStream(const uint8_t* at, size_t available, int pid, int progra
     if (HasSubtitleRecord(tables.subtitleStreams, recordCount, pid, programNumber) ||
         recordCount >= kMaxSubtitleStreams)
         return;
-    SubtitleStreamRecord* record = &tables.subtitleStreams[recordCount];
-    const size_t count = EntryCount(at, available, kSubtitlingEntrySize, kMaxSubtitlingEntries);
-    record->pid = pid;
-    record->programNumber = programNumber;
-    record->entryCount = int(count);
-    for (size_t k = 0; k < count; k++)
-        ReadSubtitlingEntry(at + 2 + k * kSubtitlingEntrySize, &record->entries[k]);
-    ++recordCount;
+    FillRecord(&tables.subtitleStreams[recordCount++], at, available, pid, programNumber, kSubtitlingEntrySize,
+               ReadSubtitlingEntry);
 }
 
 // The descriptor loop of one elementary stream, [begin, end) within the section.
