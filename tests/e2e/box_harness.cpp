@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -220,4 +221,17 @@ std::vector<pid_t> BoxHarness::Workers() const
 bool BoxHarness::WaitForExitStatus(pid_t pid, int timeoutMs, int* status) const
 {
     return WaitUntil([&] { return waitpid(pid, status, WNOHANG) == pid; }, timeoutMs);
+}
+
+std::string ZapTo(int serviceId, int mux)
+{
+    return "/box/zap?sid=" + std::to_string(serviceId) + "&mux=" + std::to_string(mux);
+}
+
+std::string NewServiceLine(int pid, int serviceId)
+{
+    char line[128];
+    snprintf(line, sizeof line, "TezoApp: New service? vtxtpid=%d(%x) ServiceId=%d(%x)\n", pid, pid, serviceId,
+             serviceId);
+    return line;
 }

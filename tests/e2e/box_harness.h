@@ -67,6 +67,11 @@ private:
     std::vector<pid_t> started_;
 };
 
+// The control route that zaps to a service of a multiplex.
+std::string ZapTo(int serviceId, int mux);
+// The worker's log line for a service change it follows.
+std::string NewServiceLine(int pid, int serviceId);
+
 // Skips (fails under CI) when the harness has no virtual receiver to run.
 #define TEZO_REQUIRE_HARNESS(harness)                                                  \
     if (!(harness).ready()) {                                                          \

@@ -44,19 +44,6 @@ bool IsSubtitleOf(int service, const std::string& line)
     return false;
 }
 
-std::string NewServiceLine(int pid, int serviceId)
-{
-    char line[128];
-    snprintf(line, sizeof line, "TezoApp: New service? vtxtpid=%d(%x) ServiceId=%d(%x)\n", pid, pid, serviceId,
-             serviceId);
-    return line;
-}
-
-std::string ZapTo(int serviceId, int mux)
-{
-    return "/box/zap?sid=" + std::to_string(serviceId) + "&mux=" + std::to_string(mux);
-}
-
 class ServiceFollowing : public testing::Test {
 protected:
     // Box with the demo (mux 0) and the radio multiplex (mux 1); worker booted and drawing

@@ -1,4 +1,4 @@
-// The test streams: the generator's demo, and a multiplex whose one service carries no teletext.
+// The test streams: the generator's demo, and multiplexes of one service without teletext.
 #include "tests/e2e/streams.h"
 
 #include <cstdint>
@@ -16,6 +16,9 @@ namespace {
 const int kRadioPmtPid = 0x300;
 const int kRadioAudioPid = 0x301;
 const uint8_t kMpegAudio = 0x03;  // stream_type
+const uint8_t kPrivateData = 0x06;
+const int kDvbPmtPid = 0x320;
+const int kDvbAudioPid = 0x322;
 
 void WriteNullPackets(FILE* out, int count)
 {
@@ -88,24 +91,41 @@ bool WriteDemoStream(const std::string& path, int seconds)
     return fclose(out) == 0 && written;
 }
 
-bool WriteRadioStream(const std::string& path)
+namespace {
+
+// One service and its PMT, with the given streams and no PCR, paced by the box's fallback bit
+// rate: tables about every 40 ms, a loop of a few tenths of a second.
+bool WriteTablesOnlyStream(const std::string& path, int serviceId, int pmtPid,
+                           const std::vector<ttxgen::ElementaryStream>& streams)
 {
     FILE* out = fopen(path.c_str(), "wb");
     if (out == nullptr)
         return false;
-    ttxgen::Service radio;
-    radio.number = kRadioService;
-    radio.pmtPid = kRadioPmtPid;
+    ttxgen::Service service;
+    service.number = serviceId;
+    service.pmtPid = pmtPid;
     ttxgen::TsWriter writer(out);
-    // Without PCR or PTS the box paces the file at its fallback bit rate: tables about
-    // every 40 ms, a loop of a few tenths of a second.
     for (int i = 0; i < 10; i++) {
-        writer.WriteSection(0, ttxgen::MakePatSection({radio}, 9));
-        writer.WriteSection(kRadioPmtPid, ttxgen::MakeProgramMap(kRadioService, {{kMpegAudio, kRadioAudioPid, {}}}, {},
-                                                                 kRadioAudioPid));
+        writer.WriteSection(0, ttxgen::MakePatSection({service}, 9));
+        writer.WriteSection(pmtPid, ttxgen::MakeProgramMap(serviceId, streams, {}, streams.front().pid));
         WriteNullPackets(out, 50);
     }
     return fclose(out) == 0 && writer.ok();
+}
+
+} // namespace
+
+bool WriteRadioStream(const std::string& path)
+{
+    return WriteTablesOnlyStream(path, kRadioService, kRadioPmtPid, {{kMpegAudio, kRadioAudioPid, {}}});
+}
+
+bool WriteDvbSubtitleTablesStream(const std::string& path)
+{
+    const std::vector<uint8_t> subtitling =
+        ttxgen::MakeSubtitlingDescriptor({{"fin", 0x10, 2, 3}, {"deu", 0x20, 4, 3}, {"deu", 0x10, 5, 3}});
+    return WriteTablesOnlyStream(path, kDvbSubtitleService, kDvbPmtPid,
+                                 {{kMpegAudio, kDvbAudioPid, {}}, {kPrivateData, kDvbSubtitlePid, subtitling}});
 }
 
 bool WriteOnAirStream(const std::string& path, int seconds)

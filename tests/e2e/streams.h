@@ -13,6 +13,12 @@ bool WriteDemoStream(const std::string& path, int seconds);
 const int kRadioService = 9;
 bool WriteRadioStream(const std::string& path);
 
+// A multiplex of one service without teletext whose tables announce DVB subtitles on
+// kDvbSubtitlePid: Finnish (page 2) and German for the hard of hearing (4) and normal (5).
+const int kDvbSubtitleService = 11;
+const int kDvbSubtitlePid = 0x321;
+bool WriteDvbSubtitleTablesStream(const std::string& path);
+
 // Subtitles in the broadcast's own characters and colours: service 201 (Italian, page 888,
 // header option 3) with a yellow and a cyan row, service 202 (Czech, page 777, option 6).
 const int kItalianService = 201;
