@@ -24,10 +24,11 @@ set(TEZO_QEMU_ARGS -L ${TEZO_TARGET_SYSROOT})
 # - glibc's posix_spawn learns of a failed exec through memory shared with a vfork child,
 #   and qemu runs that child as a fork.
 set(TEZO_EMULATION_SKIPPED_PROGRAMS teletext_acquisition_test on_air_search_test e2e_service_test
-  e2e_control_test)
+  e2e_control_test e2e_dvb_test)
 set(TEZO_EMULATION_SKIPPED_TESTS
   Renderer.RenderThreadShowsThePageAndStopsCleanly
   BroadcastCharacters.ItalianAndCzechPagesAreDrawnWithTheirAccents
+  EnigmaFaults.SubtitlesReturnWithinTwoCyclesAfterAGarbageStatusPage
   StatusProbeTest.MissingWgetIsACommandThatCannotStart)
 
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-target-common.cmake)

@@ -20,6 +20,7 @@ set(TEZO_BUILD_BOX OFF CACHE BOOL "Build the virtual receiver and the host-only 
 # PR_SET_CHILD_SUBREAPER, so a test cannot collect the exit status of a worker that the
 # daemon's shell left behind.
 list(APPEND TEZO_EMULATION_SKIPPED_TESTS DemuxDevice.ACharacterDeviceGetsTheDriversIoctls
-  WorkerSignals.UserSignalTwoToDaemonAndWorkerRestartsWithTheSettingsReadAgain)
+  WorkerSignals.UserSignalTwoToDaemonAndWorkerRestartsWithTheSettingsReadAgain
+  EnigmaFaults.RestartThroughTheDaemonLeavesExactlyOneWorker)
 
 set(CMAKE_PROJECT_Tezo_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/toolchain-emulation.cmake)
