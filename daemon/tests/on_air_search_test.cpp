@@ -184,7 +184,12 @@ TEST_F(OnAirSearchTest, NothingOnAirIsToldOnceAndTheSearchGoesOn)
     testing::internal::CaptureStderr();
     EXPECT_EQ(app_.FollowOnAirPages(), -1);
     EXPECT_EQ(app_.FollowOnAirPages(), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: No subtitle page on air\n");
+    // The case's demultiplexer is gone by now, so the reading thread may log read errors too.
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string told = "TezoApp: No subtitle page on air\n";
+    const size_t first = log.find(told);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, first + 1), std::string::npos) << log;
     EXPECT_TRUE(app_.onAirSearching);
     EXPECT_EQ(receiving, 1);
 
