@@ -13,6 +13,9 @@
 
 namespace {
 
+// Room for a loaded machine to start a process and let it write its lines.
+const int kStartWithinMs = 15000;
+
 const char kHelp[] =
     "TezoApp: Booting...\n"
     "Tezo parameters:\n"
@@ -96,9 +99,9 @@ TEST_F(TezoProcess, CommandLineChoosesTheRole)
     for (const auto& c : cases) {
         unlink(Log().c_str());
         const pid_t pid = Start(c.args);
-        ASSERT_TRUE(WaitForText(Log(), "confAutostartMode=1\n", 5000)) << ReadWholeFile(Log());
+        ASSERT_TRUE(WaitForText(Log(), "confAutostartMode=1\n", kStartWithinMs)) << ReadWholeFile(Log());
         if (c.daemon) {
-            EXPECT_TRUE(WaitForText(Log(), "TezoApp: Started as daemon...\n", 5000));
+            EXPECT_TRUE(WaitForText(Log(), "TezoApp: Started as daemon...\n", kStartWithinMs));
         }
         kill(pid, SIGUSR1);
         int status;
@@ -120,7 +123,7 @@ TEST_F(TezoProcess, WorkerEndsWithStatusZeroOnEitherSignal)
     for (int signalNumber : {SIGUSR1, SIGUSR2}) {
         SCOPED_TRACE(signalNumber);
         const pid_t worker = Start({"-nodaemon"});
-        ASSERT_TRUE(WaitForText(Log(), "LoadConfigs()\n", 5000, signalNumber == SIGUSR1 ? 1 : 2));
+        ASSERT_TRUE(WaitForText(Log(), "LoadConfigs()\n", kStartWithinMs, signalNumber == SIGUSR1 ? 1 : 2));
         kill(worker, signalNumber);
         EXPECT_EQ(ExitCodeOf(worker), 0);
     }
@@ -130,8 +133,8 @@ TEST_F(TezoProcess, DaemonLaunchesOneWorkerAtStart)
 {
     InstallStubWorker(0);
     Start({});
-    ASSERT_TRUE(WaitForText(Log(), "TezoApp: Started as daemon...\n", 5000));
-    ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, 5000)) << ReadWholeFile(Log());
+    ASSERT_TRUE(WaitForText(Log(), "TezoApp: Started as daemon...\n", kStartWithinMs));
+    ASSERT_TRUE(WaitUntil([&] { return Launches() == 1; }, kStartWithinMs)) << ReadWholeFile(Log());
     EXPECT_NE(ReadWholeFile(Log()).find("DAEMON: Starting Tezo process.\n"), std::string::npos);
     EXPECT_NE(ReadWholeFile(root_.Path("/launches")).find(" -nodaemon"), std::string::npos);
     EXPECT_FALSE(WaitUntil([&] { return Launches() > 1; }, 1500)) << "only one launch without a request";
@@ -141,7 +144,7 @@ TEST_F(TezoProcess, DaemonWaitsForStartRequestsWithAutostartOne)
 {
     InstallStubWorker(1);
     const pid_t daemon = Start({});
-    ASSERT_TRUE(WaitForText(Log(), "TezoApp: Started as daemon...\n", 5000));
+    ASSERT_TRUE(WaitForText(Log(), "TezoApp: Started as daemon...\n", kStartWithinMs));
     EXPECT_FALSE(WaitUntil([&] { return Launches() > 0; }, 2500)) << "no worker before a request";
 
     kill(daemon, SIGUSR1);
@@ -149,7 +152,7 @@ TEST_F(TezoProcess, DaemonWaitsForStartRequestsWithAutostartOne)
 
     for (int request = 1; request <= 2; request++) {
         kill(daemon, SIGUSR2);
-        ASSERT_TRUE(WaitUntil([&] { return Launches() == request; }, 5000)) << ReadWholeFile(Log());
+        ASSERT_TRUE(WaitUntil([&] { return Launches() == request; }, kStartWithinMs)) << ReadWholeFile(Log());
         EXPECT_TRUE(WaitForText(Log(), "DAEMON: Received 'START' command.\n", 2000, request));
     }
     int status;
