@@ -58,12 +58,20 @@ bool QuietFor(const timespec& since, int seconds)
 
 }  // namespace
 
+// With UseDvbSubtitles 1 a DVB subtitle in a wanted language takes over from a search
+// that found nothing.
+void TezoApp::FallBackToDvbSubtitles()
+{
+    if (Settings.UseDvbSubtitles == kDvbSubtitlesFallback)
+        StartDvbSubtitles(onAirServiceId);
+}
+
 bool TezoApp::WantsOnAirSearch(int pid) const
 {
     return Settings.UseOnAirPages == 1 && pid > 0;
 }
 
-void TezoApp::StartOnAirSearch(int pid)
+void TezoApp::StartOnAirSearch(int pid, int serviceId)
 {
     if (!WantsOnAirSearch(pid))
         return;
@@ -73,6 +81,7 @@ void TezoApp::StartOnAirSearch(int pid)
     StartTeletext(pid);
     onAirSearching = true;
     onAirPid = pid;
+    onAirServiceId = serviceId;
     onAirReported = false;
     clock_gettime(CLOCK_MONOTONIC, &onAirSince);
 }
@@ -93,6 +102,7 @@ int TezoApp::FollowOnAirPages()
         if (!onAirReported && QuietFor(onAirSince, kQuietSeconds)) {
             LogPrintf("TezoApp: No subtitle page on air\n");
             onAirReported = true;
+            FallBackToDvbSubtitles();
         }
         return -1;
     }

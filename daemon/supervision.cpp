@@ -17,30 +17,22 @@ void ApplyAudioOverride(TezoApp* app, int serviceId)
         app->SetAudioFromFile(serviceId, Settings.SecondLanguage);
 }
 
-bool StartDvbSubtitles(TezoApp* app, int serviceId)
-{
-    if (app->SelectDvbSubtitle(serviceId) == kNoDvbSubtitle)
-        return false;
-    app->dvbReport = {serviceId, app->mode, app->recording, app->videoFormat};
-    return true;
-}
-
 // Chooses the page for the service and starts the output; without a page, the search for
 // subtitle pages on air starts instead. DVB subtitles come before teletext, or after it when
 // there are no pages on air to search, as the settings say.
 void SelectAndStart(TezoApp* app, int serviceId, int* teletextPid, bool logOutcome)
 {
     int page = -1;
-    if (Settings.UseDvbSubtitles == kDvbSubtitlesFirst && StartDvbSubtitles(app, serviceId))
+    if (Settings.UseDvbSubtitles == kDvbSubtitlesFirst && app->StartDvbSubtitles(serviceId))
         return;
     app->SelectSubtitle(serviceId, &page, teletextPid);
     if (page == -1) {
         if (Settings.UseDvbSubtitles == kDvbSubtitlesFallback && !app->WantsOnAirSearch(*teletextPid) &&
-            StartDvbSubtitles(app, serviceId))
+            app->StartDvbSubtitles(serviceId))
             return;
         if (logOutcome)
             LogPrintf("TezoApp: Stop filters...\n");
-        app->StartOnAirSearch(*teletextPid);
+        app->StartOnAirSearch(*teletextPid, serviceId);
     } else if (logOutcome) {
         app->RestartSubtitles(*teletextPid, page);
     } else {
@@ -75,6 +67,20 @@ void FollowChange(TezoApp* app, int teletextPid, int serviceId)
 }
 
 } // namespace
+
+bool TezoApp::StartDvbSubtitles(int serviceId)
+{
+    if (SelectDvbSubtitle(serviceId) == kNoDvbSubtitle)
+        return false;
+    if (onAirSearching) {
+        // The search's reading ends; the choice stays.
+        const DvbSubtitleChoice choice = dvbSubtitle;
+        StopRenderThread();
+        dvbSubtitle = choice;
+    }
+    dvbReport = {serviceId, mode, recording, videoFormat};
+    return StartDvbRenderThread();
+}
 
 void TezoApp::RestartSubtitles(int pid, int page)
 {

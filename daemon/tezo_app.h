@@ -5,6 +5,8 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include "dvbsub/dvbsub.h"
+#include "platform/fbdev.h"
 #include "selection/dvb_selection.h"
 #include "selection/table_parse.h"
 
@@ -55,11 +57,13 @@ public:
     int SelectSubtitle(int serviceId, int* page, int* pid);
     int SetAudioFromFile(int serviceId, const char* language);
     int SelectDvbSubtitle(int serviceId);
+    bool StartDvbSubtitles(int serviceId);
 
     // Subtitle pages found on air.
     bool WantsOnAirSearch(int pid) const;
-    void StartOnAirSearch(int pid);
+    void StartOnAirSearch(int pid, int serviceId);
     int FollowOnAirPages();
+    void FallBackToDvbSubtitles();
     void RestartSubtitles(int pid, int page);
 
     // Subtitle renderer.
@@ -69,11 +73,19 @@ public:
     void DrawSubtitlePage(const SubtitlePage& page);
     const LineMetrics& MetricsAt(int size);
     bool IsForeignPixel(int y);
+    bool EnigmaHasScreen();
+    void EraseBand();
     void ClearSubtitleArea();
     bool IsDisabled();
 
+    // DVB subtitle renderer.
+    int DvbRenderStep();
+    void ShowDvbDisplaySet(const DvbSubDisplaySet& set, int64_t nowMs);
+    bool StartDvbRenderThread();
+
     // Render thread.
     void StartRenderThread(int pid, int page);
+    void LaunchRenderThread();
     void StopRenderThread();
 
     FrameBuffer* display;
@@ -97,6 +109,7 @@ public:
     // has been told.
     bool onAirSearching;
     int onAirPid;
+    int onAirServiceId;
     struct timespec onAirSince;
     bool onAirReported;
 
@@ -111,6 +124,14 @@ public:
     LineMetrics wideMetrics;
     // The palette index each teletext colour 0-7 is drawn in, chosen once at construction.
     uint8_t teletextPalette[8];
+    // The colour map enigma had loaded at construction, when it could be read.
+    bool hasColourMap;
+    ColourMapEntry colourMap[256];
+    // The entries the DVB subtitles on screen are drawn in: this program's own, not enigma's.
+    bool dvbOwnColours[256];
+    // When the DVB subtitle on screen times out (CLOCK_MONOTONIC ms), -1 when it does not.
+    int64_t dvbClearAtMs;
+    DvbSubDisplaySet dvbSet;  // the render thread's
     // The metric text in the subtitle language, and its metrics at the sizes a page was shrunk
     // to, measured on first use (glyphHeight -1 until then).
     char32_t metricText[11];

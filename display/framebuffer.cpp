@@ -135,6 +135,19 @@ void FrameBuffer::ClearRow(int y)
         std::memset(start, 0, static_cast<size_t>(std::min(kScreenWidth, lineLength)));
 }
 
+void FrameBuffer::PutPixelRow(int x, int y, const int16_t* colours, int count)
+{
+    unsigned char* start = RowStart(y);
+    if (start == nullptr)
+        return;
+    const long long right = std::min<long long>(static_cast<long long>(x) + count, std::min(kScreenWidth, lineLength));
+    for (long long column = std::max(x, 0); column < right; column++) {
+        const int16_t colour = colours[column - x];
+        if (colour >= 0)
+            start[column] = static_cast<unsigned char>(colour);
+    }
+}
+
 unsigned char FrameBuffer::ReadPixel(int x, int y)
 {
     const unsigned char* start = RowStart(y);

@@ -1,9 +1,11 @@
-// The render thread: every 50 ms, copy the subtitle page when it changed and show it when due.
+// The render thread: every 50 ms, copy the subtitle page when it changed and show it when due,
+// or show the DVB subtitle display set that is due.
 #include <pthread.h>
 #include <unistd.h>
 
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
+#include "dvbsub/reception.h"
 #include "platform/log.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
@@ -28,8 +30,12 @@ void* RenderThread(void*)
         usleep(50000);
         pthread_testcancel();
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-        app->CaptureSubtitlePage();
-        app->RenderStep();
+        if (app->dvbSubtitle.pid != 0) {
+            app->DvbRenderStep();
+        } else {
+            app->CaptureSubtitlePage();
+            app->RenderStep();
+        }
     }
     return nullptr;
 }
@@ -42,6 +48,11 @@ void TezoApp::StartRenderThread(int pid, int page)
     teletextPid = pid;
     displayedSubPage = 0;
     StartTeletext(pid);
+    LaunchRenderThread();
+}
+
+void TezoApp::LaunchRenderThread()
+{
     if (pthread_create(&renderThread, nullptr, RenderThread, nullptr) != 0) {
         renderThread = 0;
         LogPrintf("TezoApp: Could not start RenderThread.\n");
@@ -62,6 +73,8 @@ void TezoApp::StopRenderThread()
     }
     StopTeletext();
     ResetReception();
+    StopDvbSubtitleReader();
+    dvbClearAtMs = -1;
     renderRunning = false;
     onAirSearching = false;
 }

@@ -36,13 +36,12 @@ LineMetrics MeasureMetrics(FrameBuffer* display, int size, const char32_t* text)
 
 // With UseTeletextColors 1 the broadcast's colours, each as the nearest entry of the colour
 // map enigma has loaded; otherwise, or without a colour map, TextColor for all of them.
-void ChooseTextColours(FrameBuffer* display, uint8_t palette[kTeletextColours])
+void ChooseTextColours(const ColourMapEntry* map, uint8_t palette[kTeletextColours])
 {
     memset(palette, Settings.TextColor, kTeletextColours);
     if (Settings.UseTeletextColors != 1)
         return;
-    ColourMapEntry map[256];
-    if (display->ReadColourMap(map) != 0) {
+    if (map == nullptr) {
         LogPrintf("TezoApp: no colour map, teletext colours off\n");
         return;
     }
@@ -55,10 +54,10 @@ void ChooseTextColours(FrameBuffer* display, uint8_t palette[kTeletextColours])
 
 TezoApp::TezoApp()
     : display(nullptr), mode(-1), recording(0), videoFormat(4), programCount(0), subtitleStreamCount(0),
-      dvbSubtitle(), dvbReport(), subtitleLanguage(nullptr), channelLanguage(), onAirSearching(false), onAirPid(-1),
+      dvbSubtitle(), dvbReport(), subtitleLanguage(nullptr), channelLanguage(), onAirSearching(false), onAirPid(-1), onAirServiceId(-1),
       onAirSince(), onAirReported(false), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
-      renderRunning(false), normalMetrics(), wideMetrics(), teletextPalette(), metricText(), shrunkMetrics(),
-      renderThread(0)
+      renderRunning(false), normalMetrics(), wideMetrics(), teletextPalette(), hasColourMap(false),
+      colourMap(), dvbOwnColours(), dvbClearAtMs(-1), dvbSet(), metricText(), shrunkMetrics(), renderThread(0)
 {
     appInstance = this;
     display = new FrameBuffer;
@@ -81,7 +80,8 @@ TezoApp::TezoApp()
     DecodeTeletextText(OwnCharacterSet(subtitleLanguage), kMetricText, metricText);
     normalMetrics = MeasureMetrics(display, Settings.FontSize, metricText);
     wideMetrics = MeasureMetrics(display, Settings.WideFontSize, metricText);
-    ChooseTextColours(display, teletextPalette);
+    hasColourMap = display->ReadColourMap(colourMap) == 0;
+    ChooseTextColours(hasColourMap ? colourMap : nullptr, teletextPalette);
     for (LineMetrics& metrics : shrunkMetrics)
         metrics = {-1, 0};
 }
@@ -150,16 +150,11 @@ int TezoApp::RenderStep()
         return 0;
     }
     // enigma's own windows have the screen: drop the page, touch nothing.
-    for (int y = 0; y <= 570; y += 15) {
-        if (IsForeignPixel(y)) {
-            readIndex = NextSlot(readIndex);
-            return 0;
-        }
+    if (EnigmaHasScreen()) {
+        readIndex = NextSlot(readIndex);
+        return 0;
     }
-    for (int y = bandTop; y <= bandBottom; y++)
-        display->ClearRow(y);
-    bandTop = 576;
-    bandBottom = 0;
+    EraseBand();
     readIndex = NextSlot(readIndex);
 
     const uint8_t* rows = reinterpret_cast<const uint8_t*>(entry.text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
@@ -32,6 +33,8 @@ void TraceSubtitleLine(const char32_t* text, int length)
     fflush(trace);
 }
 
+} // namespace
+
 void WidenBand(TezoApp& app, long long top, long long bottom)
 {
     if (bottom < 0 || top >= kScreenHeight || top > bottom)
@@ -40,6 +43,8 @@ void WidenBand(TezoApp& app, long long top, long long bottom)
     const long long lowest = std::min<long long>(bottom, kScreenHeight - 1);
     app.bandBottom = static_cast<int>(std::max<long long>(app.bandBottom, lowest));
 }
+
+namespace {
 
 // A line that fits starts where it always has; one that does not starts inside the safe margin
 // and is cut at the screen's edge, so that its beginning shows.
@@ -88,16 +93,35 @@ void DrawPageLine(TezoApp& app, const char32_t* text, const uint8_t* colours, lo
     TraceSubtitleLine(text, drawn);
 }
 
-// The teletext colours in use are this program's own too.
+// The teletext colours in use, and those of the DVB subtitle shown, are this program's own too.
 bool TezoApp::IsForeignPixel(int y)
 {
     const int v = display->ReadPixel(180, y);
-    if (v == 0 || v == Settings.TextColor || v == Settings.OutlineColor || v == Settings.BackgroundColor)
+    if (v == 0 || v == Settings.TextColor || v == Settings.OutlineColor || v == Settings.BackgroundColor ||
+        dvbOwnColours[v])
         return false;
     for (uint8_t own : teletextPalette)
         if (v == own)
             return false;
     return true;
+}
+
+bool TezoApp::EnigmaHasScreen()
+{
+    for (int y = 0; y <= 570; y += 15)
+        if (IsForeignPixel(y))
+            return true;
+    return false;
+}
+
+// Once nothing of a DVB subtitle is left, its colours are enigma's again.
+void TezoApp::EraseBand()
+{
+    for (int y = bandTop; y <= bandBottom; y++)
+        display->ClearRow(y);
+    bandBottom = 0;
+    bandTop = 576;
+    memset(dvbOwnColours, 0, sizeof dvbOwnColours);
 }
 
 void TezoApp::ClearSubtitleArea()
@@ -107,8 +131,5 @@ void TezoApp::ClearSubtitleArea()
     for (int y = bandTop; y <= bandBottom; y += 5)
         if (IsForeignPixel(y))
             return;
-    for (int y = bandTop; y <= bandBottom; y++)
-        display->ClearRow(y);
-    bandBottom = 0;
-    bandTop = 576;
+    EraseBand();
 }

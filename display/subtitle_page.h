@@ -25,6 +25,8 @@ struct LineLayout {
     long long pitch;
 };
 
+// Makes the band of rows the renderer has drawn cover top..bottom as well, clamped to the screen.
+void WidenBand(TezoApp& app, long long top, long long bottom);
 // Draws one line, each character in its colour, with its baseline at `baseline`, where the room
 // says, and widens the band by the rows it may touch, clamped to the screen.
 void DrawPageLine(TezoApp& app, const char32_t* text, const uint8_t* colours, long long baseline,

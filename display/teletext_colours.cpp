@@ -10,10 +10,10 @@ int Distance(const ColourMapEntry& entry, int red, int green, int blue)
     return r * r + g * g + b * b;
 }
 
-int NearestEntry(const ColourMapEntry map[256], int colour)
+} // namespace
+
+int NearestOpaqueEntry(const ColourMapEntry map[256], int red, int green, int blue)
 {
-    // EN 300 706 12.2: bit 0 red, bit 1 green, bit 2 blue, each full or off.
-    const int red = colour & 1 ? 255 : 0, green = colour & 2 ? 255 : 0, blue = colour & 4 ? 255 : 0;
     int best = -1, bestDistance = 0;
     for (int i = 1; i < 256; i++) {
         if (map[i].seeThrough)
@@ -27,12 +27,13 @@ int NearestEntry(const ColourMapEntry map[256], int colour)
     return best;
 }
 
-} // namespace
-
 void MatchTeletextColours(const ColourMapEntry map[256], int textColour, uint8_t palette[kTeletextColours])
 {
     for (int colour = 0; colour < kTeletextColours; colour++) {
-        const int nearest = colour == 0 || colour == 7 ? -1 : NearestEntry(map, colour);
+        // EN 300 706 12.2: bit 0 red, bit 1 green, bit 2 blue, each full or off.
+        const int nearest = colour == 0 || colour == 7
+                                ? -1
+                                : NearestOpaqueEntry(map, colour & 1 ? 255 : 0, colour & 2 ? 255 : 0, colour & 4 ? 255 : 0);
         palette[colour] = uint8_t(nearest < 0 ? textColour : nearest);
     }
 }

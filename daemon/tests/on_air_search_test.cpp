@@ -122,7 +122,7 @@ protected:
         int page = -1, pid = kPid;
         app_.SelectSubtitle(kService, &page, &pid);
         EXPECT_EQ(page, -1);
-        app_.StartOnAirSearch(pid);
+        app_.StartOnAirSearch(pid, kService);
         if (c.useOnAirPages == 1) {
             EXPECT_TRUE(WaitUntil([] { return HasPage(kLastPage, 0); }, 10000));
         }

@@ -1,0 +1,76 @@
+// The DVB subtitle renderer: starting the stream's reception and showing each display set
+// when it is due, in place of the previous one, until its time-out.
+#include <algorithm>
+
+#include "daemon/settings.h"
+#include "daemon/tezo_app.h"
+#include "display/dvb_bitmap.h"
+#include "display/framebuffer.h"
+#include "display/subtitle_page.h"
+#include "dvbsub/reception.h"
+#include "platform/log.h"
+
+namespace {
+
+// A recording is shown RecDelay seconds late, as its teletext is; a day at most.
+const int kLongestDelaySeconds = 86400;
+
+}  // namespace
+
+bool TezoApp::StartDvbRenderThread()
+{
+    const int delaySeconds = mode == 2 ? std::min(std::max(Settings.RecDelay, 0), kLongestDelaySeconds) : 0;
+    const DvbSubStream stream = {dvbSubtitle.pid, dvbSubtitle.compositionPage, dvbSubtitle.ancillaryPage,
+                                 delaySeconds * 1000};
+    if (StartDvbSubtitleReader(stream) == 0) {
+        // Not running: the next status report is a change again, and tries again.
+        dvbSubtitle = DvbSubtitleChoice{};
+        return false;
+    }
+    dvbClearAtMs = -1;
+    LaunchRenderThread();
+    return true;
+}
+
+int TezoApp::DvbRenderStep()
+{
+    const int64_t nowMs = MonotonicMs();
+    if (TakeDueDisplaySet(nowMs, &dvbSet) == kDvbSubOk) {
+        ShowDvbDisplaySet(dvbSet, nowMs);
+        return 1;
+    }
+    if (dvbClearAtMs >= 0 && nowMs >= dvbClearAtMs) {
+        dvbClearAtMs = -1;
+        ClearSubtitleArea();
+        return 1;
+    }
+    return 0;
+}
+
+void TezoApp::ShowDvbDisplaySet(const DvbSubDisplaySet& set, int64_t nowMs)
+{
+    if (display->ScreenCutShort()) {
+        LogPrintf("TezoApp: the screen's file is cut short, nothing drawn\n");
+        return;
+    }
+    if (EnigmaHasScreen())
+        return;
+    EraseBand();
+    dvbClearAtMs = -1;
+    if (set.regionCount == 0 || IsDisabled())
+        return;
+    const DvbColourTarget target = {hasColourMap ? colourMap : nullptr, Settings.TextColor, Settings.OutlineColor};
+    for (int i = 0; i < set.regionCount; i++) {
+        const DvbSubShownRegion& region = set.regions[i];
+        int16_t entries[256];
+        MatchRegionColours(region, target, entries);
+        const ScreenArea area = RegionOnScreen(region, set.displayWidth, set.displayHeight);
+        DrawDvbRegion(display, region, entries, area);
+        WidenBand(*this, area.y, static_cast<long long>(area.y) + area.height - 1);
+        for (const int16_t entry : entries)
+            if (entry != kLeavePixel)
+                dvbOwnColours[entry] = true;
+    }
+    if (set.timeOut > 0)
+        dvbClearAtMs = nowMs + set.timeOut * 1000LL;
+}

@@ -1,0 +1,224 @@
+// The DVB subtitle reading thread. It polls its descriptor so that a stop is a flag and a
+// join, never a cancellation: the decoder's buffers and the queue's lock are always left whole.
+#include "dvbsub/reception.h"
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <utility>
+
+#include "dvbsub/pes_assembly.h"
+#include "platform/demux.h"
+#include "platform/log.h"
+
+namespace {
+
+const unsigned long kDemuxBufferSize = 65536;
+const int kPollMs = 100;
+const int kQueueSets = 8;
+// Playback delays sets by seconds; what waits is bounded like one page's regions.
+const size_t kQueuePixelBudget = kDvbSubPixelBudget;
+const int64_t kPtsWrap = int64_t(1) << 33;
+const int64_t kLongestPtsStepMs = 10000;
+const int kFailuresBeforePause = 10;
+const useconds_t kFailedReadPauseUs = 100000;
+
+struct ReaderState {
+    DvbSubDecoder decoder;
+    DvbSubPesAssembler assembler;
+    DvbSubDisplaySet set;
+    DvbSubTiming timing;
+    uint8_t block[4096];
+    int failedReads = 0;
+};
+
+struct QueuedSet {
+    DvbSubDisplaySet set;
+    int64_t dueMs = 0;
+};
+
+DvbSubStream stream;
+int descriptor = -1;
+pthread_t thread;
+bool threadStarted = false;
+std::atomic<bool> stopRequested{false};
+
+std::mutex queueLock;  // guards the queue below
+QueuedSet queue[kQueueSets];
+int queueHead = 0;
+int queueCount = 0;
+
+size_t PixelBytes(const DvbSubDisplaySet& set)
+{
+    size_t bytes = 0;
+    for (int i = 0; i < set.regionCount; i++)
+        bytes += set.regions[i].pixels.size();
+    return bytes;
+}
+
+void DropOldest()
+{
+    queue[queueHead].set = DvbSubDisplaySet();
+    queueHead = (queueHead + 1) % kQueueSets;
+    queueCount--;
+}
+
+// The oldest sets give way when the queue is full or holds too many pixels.
+void Enqueue(DvbSubDisplaySet* set, int64_t dueMs)
+{
+    std::lock_guard<std::mutex> hold(queueLock);
+    size_t queued = PixelBytes(*set);
+    for (int i = 0; i < queueCount; i++)
+        queued += PixelBytes(queue[(queueHead + i) % kQueueSets].set);
+    while (queueCount > 0 && (queueCount == kQueueSets || queued > kQueuePixelBudget)) {
+        queued -= PixelBytes(queue[queueHead].set);
+        DropOldest();
+        LogPrintf("TezoApp: DVB subtitle queue full, oldest display set dropped\n");
+    }
+    QueuedSet& slot = queue[(queueHead + queueCount) % kQueueSets];
+    std::swap(slot.set, *set);
+    slot.dueMs = dueMs;
+    queueCount++;
+}
+
+void HandlePes(ReaderState* state, const uint8_t* pes, size_t length)
+{
+    const uint8_t* payload;
+    size_t payloadLength;
+    int64_t pts;
+    if (DvbSubPesPayload(pes, length, &payload, &payloadLength, &pts) != kDvbSubOk) {
+        LogPrintf("TezoApp: DVB subtitle PES header broken, skipped\n");
+        return;
+    }
+    const int64_t arrivalMs = MonotonicMs();
+    DvbSubFeedPes(&state->decoder, payload, payloadLength, pts);
+    if (DvbSubTakeDisplaySet(&state->decoder, &state->set) == kDvbSubOk)
+        Enqueue(&state->set, DvbSubDueMs(&state->timing, arrivalMs, state->set.pts, stream.delayMs));
+}
+
+// One wait for data and one read; a device that keeps failing is read no faster than ten
+// times a second.
+void ReadOnce(ReaderState* state)
+{
+    if (state->failedReads >= kFailuresBeforePause)
+        usleep(kFailedReadPauseUs);
+    pollfd waiting = {descriptor, POLLIN, 0};
+    const int ready = poll(&waiting, 1, kPollMs);
+    if (ready == 0 || stopRequested)
+        return;
+    const ssize_t length = ready < 0 ? -1 : DemuxRead(descriptor, state->block, sizeof state->block);
+    if (length <= 0) {
+        if (state->failedReads++ == 0)
+            LogPrintf("TezoApp: DVB subtitle readerror\n");
+        return;
+    }
+    state->failedReads = 0;
+    DvbSubAssemblerPush(&state->assembler, state->block, size_t(length));
+    const uint8_t* pes;
+    size_t pesLength;
+    while (DvbSubAssemblerNext(&state->assembler, &pes, &pesLength))
+        HandlePes(state, pes, pesLength);
+}
+
+void* ReadingThread(void* argument)
+{
+    ReaderState* state = static_cast<ReaderState*>(argument);
+    if (nice(3) == -1) {
+        // Staying at normal priority is harmless; nothing to report.
+    }
+    while (!stopRequested)
+        ReadOnce(state);
+    delete state;
+    return nullptr;
+}
+
+bool OpenFilter(int pid)
+{
+    descriptor = DemuxOpen();
+    if (descriptor < 0) {
+        LogPrintf("TezoApp: DVB subtitles: could not open the demultiplexer\n");
+        return false;
+    }
+    if (DemuxSetBufferSize(descriptor, kDemuxBufferSize) < 0 || DemuxSetPesFilter(descriptor, pid) < 0) {
+        LogPrintf("TezoApp: DVB subtitles: could not filter pid %x\n", pid);
+        DemuxClose(descriptor);
+        descriptor = -1;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t MonotonicMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int delayMs)
+{
+    int64_t due = arrivalMs + delayMs;
+    if (timing->dueMs >= 0 && timing->pts >= 0 && pts >= 0) {
+        const int64_t stepMs = ((pts - timing->pts) % kPtsWrap + kPtsWrap) % kPtsWrap / 90;
+        if (stepMs > 0 && stepMs <= kLongestPtsStepMs && timing->dueMs + stepMs > due)
+            due = timing->dueMs + stepMs;
+    }
+    timing->dueMs = due;
+    timing->pts = pts;
+    return due;
+}
+
+int StartDvbSubtitleReader(const DvbSubStream& wanted)
+{
+    StopDvbSubtitleReader();
+    if (!OpenFilter(wanted.pid))
+        return 0;
+    stream = wanted;
+    ReaderState* state = new ReaderState;
+    DvbSubReset(&state->decoder, wanted.compositionPage, wanted.ancillaryPage);
+    DvbSubAssemblerReset(&state->assembler);
+    stopRequested = false;
+    if (pthread_create(&thread, nullptr, ReadingThread, state) != 0) {
+        LogPrintf("TezoApp: DVB subtitles: could not start the reading thread\n");
+        delete state;
+        DemuxClose(descriptor);
+        descriptor = -1;
+        return 0;
+    }
+    threadStarted = true;
+    LogPrintf("TezoApp: DVB subtitles started %x, page %d\n", wanted.pid, wanted.compositionPage);
+    return 1;
+}
+
+void StopDvbSubtitleReader()
+{
+    if (threadStarted) {
+        stopRequested = true;
+        pthread_join(thread, nullptr);
+        threadStarted = false;
+        LogPrintf("TezoApp: DVB subtitles stopped %x\n", stream.pid);
+    }
+    if (descriptor != -1) {
+        DemuxStop(descriptor);
+        DemuxClose(descriptor);
+        descriptor = -1;
+    }
+    std::lock_guard<std::mutex> hold(queueLock);
+    while (queueCount > 0)
+        DropOldest();
+}
+
+int TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set)
+{
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (queueCount == 0 || queue[queueHead].dueMs > nowMs)
+        return kDvbSubNothing;
+    std::swap(*set, queue[queueHead].set);
+    DropOldest();
+    return kDvbSubOk;
+}

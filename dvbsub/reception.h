@@ -1,0 +1,32 @@
+// Reception of one DVB subtitle stream: a demultiplexer descriptor of its own with a PES
+// filter, a reading thread that decodes every PES packet, and the completed display sets
+// queued with the time each one is due.
+#pragma once
+#include <cstdint>
+
+#include "dvbsub/dvbsub.h"
+
+struct DvbSubStream {
+    int pid;
+    int compositionPage;
+    int ancillaryPage;
+    int delayMs;  // added to every set's time (a recording played back)
+};
+
+// When a set is shown: at its arrival plus the delay, but no sooner after the previous set
+// than their PTS differ, so that sets a multiplexer sent together keep their spacing.
+struct DvbSubTiming {
+    int64_t dueMs = -1;  // of the previous set, -1 before the first
+    int64_t pts = -1;
+};
+int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int delayMs);
+
+// 1 when the descriptor is set up and the thread runs; 0 otherwise (logged). The previous
+// stream, if any, is stopped first.
+int StartDvbSubtitleReader(const DvbSubStream& stream);
+// Ends the thread (within a read pause of 100 ms), stops the filter, drops the queued sets.
+void StopDvbSubtitleReader();
+// Moves the oldest queued set into `set` when it is due at `nowMs` (CLOCK_MONOTONIC);
+// kDvbSubNothing when none is.
+int TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set);
+int64_t MonotonicMs();

@@ -1,0 +1,171 @@
+// The DVB subtitle reading thread on the stand-in demultiplexer: display sets decoded from PES
+// pieces as the PES filter delivers them, their times, playback delay and stopping; and the
+// rule that keeps the spacing of sets a multiplexer sent together.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "dvbsub/reception.h"
+#include "platform/demux_protocol.h"
+#include "tests/support/fake_demux.h"
+#include "tests/support/process.h"
+#include "tests/support/test_root.h"
+#include "tools/dvbsubgen/segments.h"
+
+namespace {
+
+using dvbsubgen::Bytes;
+
+const int kPid = 0x321;
+const int kPage = 5;
+const int64_t kFarFuture = INT64_MAX / 2;
+
+struct DueCase {
+    const char* what;
+    int64_t previousDue, previousPts;  // -1: no previous set
+    int64_t arrival, pts;
+    int delayMs;
+    int64_t due;
+};
+
+TEST(DvbSubTiming, SetsAreDueOnArrivalUnlessTheirPtsKeepThemApart)
+{
+    const int64_t wrap = int64_t(1) << 33;
+    const DueCase cases[] = {
+        {"the first set", -1, -1, 5000, 90000, 0, 5000},
+        {"playback delay", -1, -1, 5000, 90000, 2000, 7000},
+        {"sent 2 s apart, arrived together", 5000, 90000, 5010, 270000, 0, 7000},
+        {"arrived later than its PTS spacing", 5000, 90000, 9000, 270000, 0, 9000},
+        {"spacing across the PTS wrap", 5000, wrap - 45000, 5000, 45000, 0, 6000},
+        {"a PTS step back (a loop)", 5000, 900000, 5100, 90000, 0, 5100},
+        {"a jump of more than 10 s", 5000, 90000, 5100, 90000 + 11 * 90000, 0, 5100},
+        {"no PTS", 5000, 90000, 5100, -1, 0, 5100},
+        {"delay and spacing", 7000, 90000, 5010, 270000, 2000, 9000},
+    };
+    for (const DueCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DvbSubTiming timing;
+        timing.dueMs = c.previousDue;
+        timing.pts = c.previousPts;
+        EXPECT_EQ(DvbSubDueMs(&timing, c.arrival, c.pts, c.delayMs), c.due);
+        EXPECT_EQ(timing.dueMs, c.due);
+    }
+}
+
+std::vector<Bytes> DisplaySetSegments(bool empty)
+{
+    dvbsubgen::RegionSpec region;
+    region.id = 1;
+    region.width = 8;
+    region.height = 2;
+    region.depth = 2;
+    region.objects = {{10, 0, 0}};
+    const dvbsubgen::Bitmap bitmap = {4, 2, {1, 1, 2, 2, 3, 3, 1, 1}};
+    std::vector<Bytes> segments = {dvbsubgen::PageCompositionSegment(kPage, 4, empty ? 1 : 0, kDvbSubModeChange,
+                                                                     empty ? std::vector<dvbsubgen::PagePlace>{}
+                                                                           : std::vector<dvbsubgen::PagePlace>{
+                                                                                 {1, 100, 480}})};
+    if (!empty) {
+        segments.push_back(dvbsubgen::RegionCompositionSegment(kPage, region));
+        segments.push_back(dvbsubgen::ObjectDataSegment(kPage, 10, 0, dvbsubgen::EncodeField(bitmap, 0, 2),
+                                                        dvbsubgen::EncodeField(bitmap, 1, 2), false));
+    }
+    segments.push_back(dvbsubgen::EndOfDisplaySetSegment(kPage));
+    return segments;
+}
+
+// The PES cut into pieces of at most 184 bytes, as the PES filter delivers them.
+std::vector<Bytes> Pieces(const Bytes& pes)
+{
+    std::vector<Bytes> pieces;
+    for (size_t at = 0; at < pes.size(); at += 184)
+        pieces.emplace_back(pes.begin() + at, pes.begin() + std::min(pes.size(), at + 184));
+    return pieces;
+}
+
+class DvbSubReception : public testing::Test {
+protected:
+    void TearDown() override { StopDvbSubtitleReader(); }
+
+    // Plays a subtitle and the set that clears it, 2 s of PTS apart, and starts reading.
+    int Start(FakeDemux* demux, int delayMs)
+    {
+        std::vector<Bytes> pieces = Pieces(dvbsubgen::SubtitlePes(DisplaySetSegments(false), 90000));
+        for (const Bytes& piece : Pieces(dvbsubgen::SubtitlePes(DisplaySetSegments(true), 270000)))
+            pieces.push_back(piece);
+        demux->PlayOnPesFilter(pieces);
+        return StartDvbSubtitleReader({kPid, kPage, kPage, delayMs});
+    }
+
+    // The next set due by `nowMs`, waiting for the thread to queue one; regionCount -1 for none.
+    std::unique_ptr<DvbSubDisplaySet> Next(int64_t nowMs)
+    {
+        std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
+        if (!WaitUntil([&] { return TakeDueDisplaySet(nowMs, set.get()) == kDvbSubOk; }, 10000))
+            set->regionCount = -1;
+        return set;
+    }
+
+    TestRoot root_;
+};
+
+TEST_F(DvbSubReception, DecodesThePiecesOfItsPidIntoDisplaySets)
+{
+    FakeDemux demux(root_, {});
+    ASSERT_EQ(Start(&demux, 0), 1);
+    const auto shown = Next(kFarFuture);
+    ASSERT_EQ(shown->regionCount, 1);
+    EXPECT_EQ(shown->pts, 90000);
+    EXPECT_EQ(shown->timeOut, 4);
+    EXPECT_EQ(shown->regions[0].x, 100);
+    EXPECT_EQ(shown->regions[0].pixels, (std::vector<uint8_t>{1, 1, 2, 2, 0, 0, 0, 0, 3, 3, 1, 1, 0, 0, 0, 0}));
+    const auto cleared = Next(kFarFuture);
+    EXPECT_EQ(cleared->regionCount, 0);
+    EXPECT_EQ(cleared->pts, 270000);
+
+    bool filtered = false;
+    for (const SeenRequest& seen : demux.Requests())
+        filtered |= seen.request.op == kDemuxOpSetPesFilter && seen.request.pid == uint32_t(kPid);
+    EXPECT_TRUE(filtered);
+}
+
+// In playback a set waits RecDelay; the clearing set keeps its 2 s of PTS after it. Only
+// lower bounds are checked: a loaded machine may take the sets later, never sooner.
+TEST_F(DvbSubReception, PlaybackDelaysEverySet)
+{
+    FakeDemux demux(root_, {});
+    const int64_t started = MonotonicMs();
+    ASSERT_EQ(Start(&demux, 3000), 1);
+    std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
+    const auto takeWhenDue = [&] {
+        return WaitUntil([&] { return TakeDueDisplaySet(MonotonicMs(), set.get()) == kDvbSubOk; }, 20000);
+    };
+    ASSERT_TRUE(takeWhenDue());
+    EXPECT_EQ(set->regionCount, 1);
+    EXPECT_GE(MonotonicMs() - started, 3000);
+    ASSERT_TRUE(takeWhenDue());
+    EXPECT_EQ(set->regionCount, 0);
+    EXPECT_GE(MonotonicMs() - started, 5000);
+}
+
+TEST_F(DvbSubReception, StoppingDropsWhatIsQueuedAndAFailedFilterStartsNothing)
+{
+    {
+        FakeDemux demux(root_, {});
+        ASSERT_EQ(Start(&demux, 100000), 1);
+        // The thread has queued the sets (the clearing one is due even later).
+        std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
+        ASSERT_TRUE(WaitUntil([&] { return TakeDueDisplaySet(kFarFuture, set.get()) == kDvbSubOk; }, 10000));
+        StopDvbSubtitleReader();
+        EXPECT_EQ(TakeDueDisplaySet(kFarFuture, set.get()), kDvbSubNothing);
+    }
+    FakeDemux refusing(root_, {}, {kDemuxOpSetPesFilter});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(StartDvbSubtitleReader({kPid, kPage, kPage, 0}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("TezoApp: DVB subtitles: could not filter pid 321\n"),
+              std::string::npos);
+}
+
+}  // namespace
