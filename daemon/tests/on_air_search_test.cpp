@@ -3,6 +3,7 @@
 // the page choice and the reading thread on a stand-in demultiplexer.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ using Bytes = std::vector<uint8_t>;
 const int kService = 0xFA6;
 const int kPmtPid = 0x100;
 const int kPid = 0x42C;
+const int kDvbPid = 0x42D;
 const int kGerman = 1, kSwedish = 2, kItalian = 3;
 // Sent after every page of a case: once it is filed, every page before it is in the store.
 const int kLastPage = 0x1A0;
@@ -85,6 +87,8 @@ struct OnAirCase {
     int useOnAirPages;
     int page;  // -1: none taken
     Chosen chosen;
+    std::vector<ttxgen::SubtitlingDescriptorEntry> dvbSubtitles = {};  // a DVB subtitle stream's entries
+    int useDvbSubtitles = 1;
 };
 
 const Bytes kUnd888 = ttxgen::MakeTeletextDescriptor({{"und", 2, 0x888}});
@@ -99,9 +103,11 @@ protected:
     void Stop()
     {
         app_.StopRenderThread();
+        app_.dvbSubtitle = DvbSubtitleChoice{};
         if (demuxFd != -1)
             DemuxClose(demuxFd);
         demuxFd = -1;
+        demux_.reset();
     }
 
     // The service's tables are scanned and the page chosen as after a zap; the search starts
@@ -112,10 +118,14 @@ protected:
         CopySettingText(Settings.Language, sizeof Settings.Language, c.language);
         CopySettingText(Settings.SecondLanguage, sizeof Settings.SecondLanguage, c.secondLanguage);
         Settings.UseOnAirPages = c.useOnAirPages;
+        Settings.UseDvbSubtitles = c.useDvbSubtitles;
         app_.subtitleLanguage = Settings.Language;
-        FakeDemux demux(root_, {{0x00, ttxgen::MakeProgramAssociation({{kService, kPmtPid}})},
-                                {kPmtPid, ttxgen::MakeProgramMap(kService, {{0x06, kPid, c.announcement}})}});
-        demux.PlayOnPesFilter(Blocks(c.pages));
+        std::vector<ttxgen::ElementaryStream> streams = {{0x06, kPid, c.announcement}};
+        if (!c.dvbSubtitles.empty())
+            streams.push_back({0x06, kDvbPid, ttxgen::MakeSubtitlingDescriptor(c.dvbSubtitles)});
+        demux_.reset(new FakeDemux(root_, {{0x00, ttxgen::MakeProgramAssociation({{kService, kPmtPid}})},
+                                           {kPmtPid, ttxgen::MakeProgramMap(kService, streams)}}));
+        demux_->PlayOnPesFilter(Blocks(c.pages));
 
         testing::internal::CaptureStderr();
         app_.ScanTables();
@@ -132,6 +142,7 @@ protected:
     }
 
     TestRoot root_;
+    std::unique_ptr<FakeDemux> demux_;
     TezoApp app_;
     std::string log_;
 };
@@ -184,7 +195,6 @@ TEST_F(OnAirSearchTest, NothingOnAirIsToldOnceAndTheSearchGoesOn)
     testing::internal::CaptureStderr();
     EXPECT_EQ(app_.FollowOnAirPages(), -1);
     EXPECT_EQ(app_.FollowOnAirPages(), -1);
-    // The case's demultiplexer is gone by now, so the reading thread may log read errors too.
     const std::string log = testing::internal::GetCapturedStderr();
     const std::string told = "TezoApp: No subtitle page on air\n";
     const size_t first = log.find(told);
@@ -196,6 +206,33 @@ TEST_F(OnAirSearchTest, NothingOnAirIsToldOnceAndTheSearchGoesOn)
     app_.StopRenderThread();
     EXPECT_FALSE(app_.onAirSearching);
     EXPECT_EQ(receiving, 0);
+}
+
+// With UseDvbSubtitles 1, a DVB subtitle in the language takes over once the search has been
+// told to find nothing; with 0 the search goes on.
+TEST_F(OnAirSearchTest, DvbSubtitlesTakeOverWhenNothingIsFoundOnAir)
+{
+    for (const int useDvbSubtitles : {1, 0}) {
+        SCOPED_TRACE(useDvbSubtitles);
+        const bool takesOver = useDvbSubtitles == 1;
+        OnAirCase c = {"German only", kUnd888, {{0x691, true, false, kGerman, true}}, "swe", "", 1, -1, kNone,
+                       {{"swe", 0x10, 3, 3}}, useDvbSubtitles};
+        ASSERT_EQ(Run(c), -1);
+        app_.onAirSince.tv_sec -= 10;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app_.FollowOnAirPages(), -1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("TezoApp: No subtitle page on air\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("TezoApp: Match Language...found a DVB subtitle [pid: 1069(42d), page: 3]\n") !=
+                      std::string::npos,
+                  takesOver)
+            << log;
+        EXPECT_EQ(app_.dvbSubtitle.pid, takesOver ? kDvbPid : 0);
+        EXPECT_EQ(app_.onAirSearching, !takesOver);
+        EXPECT_EQ(receiving, takesOver ? 0 : 1) << "the search's reading ends when DVB subtitles take over";
+        EXPECT_EQ(app_.renderRunning, takesOver);
+        Stop();
+    }
 }
 
 }  // namespace
