@@ -18,7 +18,7 @@ namespace {
 
 const unsigned long kDemuxBufferSize = 65536;
 const int kPollMs = 100;
-const int kQueueSets = 8;
+const int kQueueSets = 12;
 // Playback delays sets by seconds; what waits is bounded like one page's regions.
 const size_t kQueuePixelBudget = kDvbSubPixelBudget;
 const int64_t kPtsWrap = int64_t(1) << 33;

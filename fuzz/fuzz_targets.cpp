@@ -12,6 +12,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"list_file", FuzzListFile},
     {"subtitle_text", FuzzSubtitleText},
     {"dvbsub_feed", FuzzDvbSubFeed},
+    {"dvbsub_stream", FuzzDvbSubStream},
 #ifdef TEZO_FUZZ_BOX
     {"box_stream", FuzzBoxStream},
     {"box_ts_file", FuzzBoxTsFile},

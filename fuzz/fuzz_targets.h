@@ -33,6 +33,7 @@ int FuzzSettingsFile(const uint8_t* data, size_t size);
 int FuzzListFile(const uint8_t* data, size_t size);
 int FuzzSubtitleText(const uint8_t* data, size_t size);
 int FuzzDvbSubFeed(const uint8_t* data, size_t size);
+int FuzzDvbSubStream(const uint8_t* data, size_t size);
 #ifdef TEZO_FUZZ_BOX
 int FuzzBoxStream(const uint8_t* data, size_t size);
 int FuzzBoxTsFile(const uint8_t* data, size_t size);
