@@ -40,8 +40,10 @@ int TezoApp::DvbRenderStep()
         return 1;
     }
     if (dvbClearAtMs >= 0 && nowMs >= dvbClearAtMs) {
-        dvbClearAtMs = -1;
         ClearSubtitleArea();
+        // While enigma's window covers the subtitle it stays; erased as soon as it can be.
+        if (bandTop > bandBottom)
+            dvbClearAtMs = -1;
         return 1;
     }
     return 0;
@@ -53,8 +55,11 @@ void TezoApp::ShowDvbDisplaySet(const DvbSubDisplaySet& set, int64_t nowMs)
         LogPrintf("TezoApp: the screen's file is cut short, nothing drawn\n");
         return;
     }
-    if (EnigmaHasScreen())
+    // The set is lost under enigma's window; the one before it is out of date.
+    if (EnigmaHasScreen()) {
+        dvbClearAtMs = nowMs;
         return;
+    }
     EraseBand();
     dvbClearAtMs = -1;
     if (set.regionCount == 0 || IsDisabled())

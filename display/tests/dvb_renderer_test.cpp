@@ -81,9 +81,21 @@ TEST_F(DvbRenderer, StaysOffEnigmasWindowsButNotOffItsOwnColours)
 
     Show(DvbSubDisplaySet());
     FrameBuffer* fb = app_->display;
-    fb->screen[300 * fb->lineLength + 180] = kRedEntry;  // enigma's menu, in the same red
+    uint8_t& menu = fb->screen[300 * fb->lineLength + 180];
+    menu = kRedEntry;  // enigma's menu, in the same red
     Show(*Bar(100, 480, 40, 10));
     EXPECT_EQ(CountColour(kRedEntry), 1) << "nothing drawn while enigma's window is up";
+
+    // A subtitle under a menu that opened over it is erased once the menu has gone.
+    menu = 0;
+    Show(*Bar(170, 290, 40, 20));
+    menu = 5;
+    Show(DvbSubDisplaySet());
+    app_->DvbRenderStep();
+    EXPECT_EQ(CountColour(kRedEntry), 20 * 20 - 1);
+    menu = 0;
+    app_->DvbRenderStep();
+    EXPECT_EQ(CountColour(kRedEntry), 0);
 }
 
 TEST_F(DvbRenderer, DisableFlagErasesButDrawsNothing)
