@@ -3,6 +3,7 @@
 #include "dvbsub/reception.h"
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <mutex>
 #include <poll.h>
@@ -107,7 +108,8 @@ void ReadOnce(ReaderState* state)
         usleep(kFailedReadPauseUs);
     pollfd waiting = {descriptor, POLLIN, 0};
     const int ready = poll(&waiting, 1, kPollMs);
-    if (ready == 0 || stopRequested)
+    // A signal to the worker (its stop) interrupts the wait; that is no failed read.
+    if (ready == 0 || (ready < 0 && errno == EINTR) || stopRequested)
         return;
     const ssize_t length = ready < 0 ? -1 : DemuxRead(descriptor, state->block, sizeof state->block);
     if (length <= 0) {
