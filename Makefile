@@ -34,7 +34,8 @@ demo: build
 	tools/demo.sh $(BUILD)
 
 # Figures, not pass or fail: the packet steps, the acquisition against libzvbi in a Release
-# build, the line drawing, and the worker on the virtual receiver for WORKER_SECONDS of stream.
+# build, the line drawing, the DVB subtitles' minute against the teletext acquisition's, and
+# the worker on the virtual receiver for WORKER_SECONDS of stream.
 WORKER_SECONDS ?= 180
 RELEASE_BUILD  ?= build-release
 
@@ -43,6 +44,7 @@ bench: build
 	tools/bench-teletext/bench.sh $(RELEASE_BUILD)
 	$(BUILD)/display/benchmarks/display_benchmark
 	$(BUILD)/dvbsub/benchmarks/dvbsub_benchmark
+	$(BUILD)/tools/bench-dvbsub/dvbsub_minute_benchmark
 	tools/bench-worker/bench.py $(BUILD) --seconds $(WORKER_SECONDS)
 
 # The receiver (docs/receiver.md): `make target-check` runs the tests of a PowerPC build under
