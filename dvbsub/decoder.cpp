@@ -2,6 +2,7 @@
 // completed display sets handed out.
 #include "dvbsub/segments.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/log.h"
@@ -145,7 +146,19 @@ int DvbSubTakeDisplaySet(DvbSubDecoder* decoder, DvbSubDisplaySet* set)
 {
     if (!decoder->completed)
         return kDvbSubNothing;
-    std::swap(*set, decoder->done);
+    DvbSubSwapSets(set, &decoder->done);
     decoder->completed = false;
     return kDvbSubOk;
+}
+
+void DvbSubSwapSets(DvbSubDisplaySet* a, DvbSubDisplaySet* b)
+{
+    std::swap(a->pts, b->pts);
+    std::swap(a->timeOut, b->timeOut);
+    std::swap(a->displayWidth, b->displayWidth);
+    std::swap(a->displayHeight, b->displayHeight);
+    const int used = std::max(a->regionCount, b->regionCount);
+    std::swap(a->regionCount, b->regionCount);
+    for (int r = 0; r < used; r++)
+        std::swap(a->regions[r], b->regions[r]);
 }

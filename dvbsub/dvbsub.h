@@ -71,6 +71,7 @@ struct DvbSubShownRegion {
     DvbSubColour palette[256];    // the region's CLUT at its depth; 1 << depth entries used
 };
 
+// DvbSubSwapSets exchanges each field: a new field goes there too.
 struct DvbSubDisplaySet {
     int64_t pts = -1;   // 90 kHz, -1 when the PES had none
     int timeOut = 0;    // seconds the page stays at most
@@ -113,6 +114,10 @@ int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, in
 
 // Moves the newest completed display set into `set`; kDvbSubNothing when there is none.
 int DvbSubTakeDisplaySet(DvbSubDecoder* decoder, DvbSubDisplaySet* set);
+
+// Exchanges two sets whose regions past their counts hold no pixels, as every set handed out
+// does: only the regions either one uses change places, not all sixteen palettes.
+void DvbSubSwapSets(DvbSubDisplaySet* a, DvbSubDisplaySet* b);
 
 // The default CLUT of the standard, for a region of that depth (2, 4 or 8 bits).
 void DvbSubDefaultClut(DvbSubClut* clut);

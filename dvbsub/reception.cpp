@@ -9,7 +9,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
-#include <utility>
+#include <vector>
 
 #include "dvbsub/pes_assembly.h"
 #include "platform/demux.h"
@@ -60,9 +60,13 @@ size_t PixelBytes(const DvbSubDisplaySet& set)
     return bytes;
 }
 
+// The set's pixels are freed; what else it holds is overwritten when the slot is used again.
 void DropOldest()
 {
-    queue[queueHead].set = DvbSubDisplaySet();
+    DvbSubDisplaySet& dropped = queue[queueHead].set;
+    for (int r = 0; r < dropped.regionCount; r++)
+        dropped.regions[r].pixels = std::vector<uint8_t>();
+    dropped.regionCount = 0;
     queueHead = (queueHead + 1) % kQueueSets;
     queueCount--;
 }
@@ -80,7 +84,7 @@ void Enqueue(DvbSubDisplaySet* set, int64_t dueMs)
         LogPrintf("TezoApp: DVB subtitle queue full, oldest display set dropped\n");
     }
     QueuedSet& slot = queue[(queueHead + queueCount) % kQueueSets];
-    std::swap(slot.set, *set);
+    DvbSubSwapSets(&slot.set, set);
     slot.dueMs = dueMs;
     queueCount++;
 }
@@ -220,7 +224,7 @@ int TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set)
     std::lock_guard<std::mutex> hold(queueLock);
     if (queueCount == 0 || queue[queueHead].dueMs > nowMs)
         return kDvbSubNothing;
-    std::swap(*set, queue[queueHead].set);
+    DvbSubSwapSets(set, &queue[queueHead].set);
     DropOldest();
     return kDvbSubOk;
 }
