@@ -67,17 +67,23 @@ void DrawDvbRegion(FrameBuffer* display, const DvbSubShownRegion& region, const 
     const int endColumn = std::min(area.x + area.width, kScreenWidth);
     if (firstColumn >= endColumn)
         return;
-    int16_t row[kScreenWidth];
+    // An SD stream's regions are drawn as they are; others through a column map.
+    const bool unscaled = area.width == region.width;
+    uint8_t row[kScreenWidth];
     int sourceColumn[kScreenWidth];
-    for (int column = firstColumn; column < endColumn; column++)
+    for (int column = firstColumn; column < endColumn && !unscaled; column++)
         sourceColumn[column - firstColumn] =
             int((2LL * (column - area.x) + 1) * region.width / (2LL * area.width));
     const int endRow = std::min(area.y + area.height, kScreenHeight);
     for (int y = std::max(area.y, 0); y < endRow; y++) {
         const long long sourceRow = (2LL * (y - area.y) + 1) * region.height / (2LL * area.height);
         const uint8_t* source = region.pixels.data() + sourceRow * region.width;
+        if (unscaled) {
+            display->PutIndexedRow(firstColumn, y, source + (firstColumn - area.x), entries, endColumn - firstColumn);
+            continue;
+        }
         for (int column = firstColumn; column < endColumn; column++)
-            row[column - firstColumn] = entries[source[sourceColumn[column - firstColumn]]];
-        display->PutPixelRow(firstColumn, y, row, endColumn - firstColumn);
+            row[column - firstColumn] = source[sourceColumn[column - firstColumn]];
+        display->PutIndexedRow(firstColumn, y, row, entries, endColumn - firstColumn);
     }
 }

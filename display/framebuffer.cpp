@@ -135,16 +135,17 @@ void FrameBuffer::ClearRow(int y)
         std::memset(start, 0, static_cast<size_t>(std::min(kScreenWidth, lineLength)));
 }
 
-void FrameBuffer::PutPixelRow(int x, int y, const int16_t* colours, int count)
+void FrameBuffer::PutIndexedRow(int x, int y, const uint8_t* indices, const int16_t colours[256], int count)
 {
     unsigned char* start = RowStart(y);
     if (start == nullptr)
         return;
     const long long right = std::min<long long>(static_cast<long long>(x) + count, std::min(kScreenWidth, lineLength));
+    // Without a branch: subtitles mix see-through and drawn pixels too finely to predict.
     for (long long column = std::max(x, 0); column < right; column++) {
-        const int16_t colour = colours[column - x];
-        if (colour >= 0)
-            start[column] = static_cast<unsigned char>(colour);
+        const unsigned colour = static_cast<uint16_t>(colours[indices[column - x]]);
+        const unsigned keep = (colour >> 8) & 0xFF;  // 0xFF for a colour below 0, else 0
+        start[column] = static_cast<unsigned char>((start[column] & keep) | (colour & ~keep & 0xFF));
     }
 }
 

@@ -40,8 +40,9 @@ public:
     // Pixel operations, clipped to rows 0..575 and to the line inside the mapping.
     void FillRect(int x, int y, int width, int height, int colour);
     void ClearRow(int y);
-    // count pixels from (x, y) rightwards; entries below 0 leave their pixel as it is.
-    void PutPixelRow(int x, int y, const int16_t* colours, int count);
+    // count pixels from (x, y) rightwards, pixel i in colours[indices[i]]; colours below 0
+    // leave their pixel as it is.
+    void PutIndexedRow(int x, int y, const uint8_t* indices, const int16_t colours[256], int count);
     unsigned char ReadPixel(int x, int y);
     // The colour map enigma has loaded: 0, or -1 without a screen or when it cannot be read.
     int ReadColourMap(ColourMapEntry map[256]);
