@@ -14,6 +14,7 @@
 #include "box/ts_file.h"
 #include "box/ts_packet.h"
 #include "tests/support/test_root.h"
+#include "tools/dvbsubgen/stream.h"
 
 namespace {
 
@@ -319,6 +320,45 @@ TEST(StreamTimeline, BitRatePacing)
     TsPacketInfo info{};
     EXPECT_EQ(1000, timeline.Due(info));
     EXPECT_EQ(2000, timeline.Due(info));
+}
+
+// Subtitle sets come seconds apart, further than the PTS clock bridges: the generator's clock
+// reference lets the box play each set at its PTS, pass after pass.
+TEST(StreamTimeline, TheSubtitleGeneratorsSetsArePlayedAtTheirTimes)
+{
+    TestRoot root;
+    const std::string path = root.path() + "/subtitles.ts";
+    dvbsubgen::SubtitleService service;
+    std::vector<dvbsubgen::TimedSet> sets;
+    for (int64_t pts : {90000, 4 * 90000, 9 * 90000 + 4500})
+        sets.push_back({pts, {dvbsubgen::EndOfDisplaySetSegment(1)}});
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    const bool written = dvbsubgen::WriteSubtitleStream(out, service, sets, 12 * 90000);
+    ASSERT_EQ(0, fclose(out));
+    ASSERT_TRUE(written);
+
+    const ClockChoice clock = ChooseClock(path);
+    ASSERT_EQ(ClockSource::kPcr, clock.source);
+    EXPECT_EQ(service.pcrPid, clock.pid);
+    StreamTimeline timeline(clock, 1504000);
+    TsFileReader reader;
+    ASSERT_TRUE(reader.Open(path));
+    std::vector<int64_t> setsDue;
+    uint8_t packet[kTsPacketSize];
+    TsPacketInfo info;
+    for (int pass = 0; pass < 2; pass++) {
+        while (reader.Next(packet)) {
+            ASSERT_TRUE(ParseTsPacket(packet, &info));
+            const int64_t due = timeline.Due(info);
+            if (info.pid == service.pid && info.payloadStart)
+                setsDue.push_back(due);
+        }
+        EXPECT_FALSE(timeline.StartOver());
+        reader.Rewind();
+    }
+    const std::vector<int64_t> expected = {1000000, 4000000, 9050000, 13000000, 16000000, 21050000};
+    EXPECT_EQ(expected, setsDue);
 }
 
 TEST(TsFileReader, FindsTheGridAgainAfterGarbageAndDropsACutOffEnd)

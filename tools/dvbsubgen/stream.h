@@ -1,5 +1,5 @@
 // A transport stream of DVB subtitles: PAT and PMT announcing the stream (type 0x06 with a
-// subtitling descriptor) and the display sets' PES packets.
+// subtitling descriptor), a clock reference, and the display sets' PES packets.
 #pragma once
 #include <cstdio>
 #include <vector>
@@ -13,6 +13,7 @@ struct SubtitleService {
     int number = 1;
     int pmtPid = 0x100;
     int pid = 0x500;
+    int pcrPid = 0x501;
     std::vector<ttxgen::SubtitlingDescriptorEntry> entries;
 };
 
@@ -21,7 +22,10 @@ struct TimedSet {
     std::vector<Bytes> segments;
 };
 
-// The tables before every display set, so a reader can start anywhere. False on a write error.
-bool WriteSubtitleStream(FILE* out, const SubtitleService& service, const std::vector<TimedSet>& sets);
+// From PTS 0 to endPts (at least to the last set), every half second and at every set: the
+// tables, so a reader can start anywhere, and the PCR, so a player paces the sets at their
+// PTS however far apart they are. Sets in the order of their PTS. False on a write error.
+bool WriteSubtitleStream(FILE* out, const SubtitleService& service, const std::vector<TimedSet>& sets,
+                         int64_t endPts = 0);
 
 }  // namespace dvbsubgen

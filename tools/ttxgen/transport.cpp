@@ -203,6 +203,27 @@ void TsWriter::WriteSection(int pid, const std::vector<uint8_t>& section)
     }
 }
 
+void TsWriter::WriteClockReference(int pid, int64_t base)
+{
+    uint8_t packet[188];
+    memset(packet, 0xFF, sizeof packet);
+    packet[0] = 0x47;
+    packet[1] = uint8_t(pid >> 8 & 0x1F);
+    packet[2] = uint8_t(pid);
+    // Adaptation field only: the continuity counter stays as it was.
+    packet[3] = uint8_t(0x20 | continuity_[pid]);
+    packet[4] = 183;
+    packet[5] = 0x10;  // PCR flag
+    packet[6] = uint8_t(base >> 25);
+    packet[7] = uint8_t(base >> 17);
+    packet[8] = uint8_t(base >> 9);
+    packet[9] = uint8_t(base >> 1);
+    packet[10] = uint8_t((base & 1) << 7 | 0x7E);  // reserved bits, extension 0
+    packet[11] = 0;
+    if (fwrite(packet, 1, sizeof packet, out_) != sizeof packet)
+        ok_ = false;
+}
+
 void TsWriter::WriteTables(const std::vector<Service>& services)
 {
     WriteSection(0, MakePatSection(services));

@@ -76,6 +76,9 @@ public:
     void WritePes(int pid, const std::vector<uint8_t>& pes);
     void WriteSection(int pid, const std::vector<uint8_t>& section);
     void WriteTables(const std::vector<Service>& services);
+    // A packet of only an adaptation field with the PCR (90 kHz base, extension 0): the clock
+    // a player paces the stream by when its PES packets come seconds apart.
+    void WriteClockReference(int pid, int64_t base);
     bool ok() const { return ok_; }
 
 private:
