@@ -2,6 +2,7 @@
 #include "tools/dvbsubgen/display_set.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dvbsubgen {
 namespace {
@@ -56,7 +57,7 @@ Bytes Clut(const DisplaySetSpec& spec)
     const uint8_t table = spec.depth == 2 ? 0x80 : spec.depth == 4 ? 0x40 : 0x20;
     std::vector<ClutEntry> entries;
     for (int code = 1; code <= Levels(spec); code++) {
-        ClutEntry entry = ColourEntry(EntryOf(spec, code), table, 255, 255, 255, 255 * code / Levels(spec));
+        ClutEntry entry = ColourEntry(EntryOf(spec, code), table, 255, 255, 255, CodeOpacity(spec, code));
         entry.full = spec.fullRange;
         entries.push_back(entry);
     }
@@ -69,6 +70,37 @@ Bytes Clut(const DisplaySetSpec& spec)
 
 }  // namespace
 
+std::vector<TextRegion> BottomLines(const std::string& text, const DisplaySetSpec& spec)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1)
+        lines.push_back(text.substr(start, bar - start));
+    lines.push_back(text.substr(start));
+    const int lineHeight = spec.fontSize * 3 / 2;
+    const int bottom = (spec.hd ? 1080 : 576) - 40;
+    std::vector<TextRegion> regions;
+    for (size_t i = 0; i < lines.size(); i++)
+        regions.push_back({lines[i], -1, bottom - int(lines.size() - i) * lineHeight});
+    return regions;
+}
+
+std::vector<PlacedLine> PlaceLines(Font* font, const DisplaySetSpec& spec)
+{
+    std::vector<PlacedLine> lines;
+    for (const TextRegion& text : spec.regions) {
+        Bitmap codes = RenderText(font, text.text, spec.fontSize, Levels(spec));
+        const int x = text.x >= 0 ? text.x : std::max(0, ((spec.hd ? 1920 : 720) - codes.width) / 2);
+        lines.push_back({std::move(codes), x + kBorderX, text.y + kBorderY});
+    }
+    return lines;
+}
+
+int CodeOpacity(const DisplaySetSpec& spec, int code)
+{
+    return 255 * code / Levels(spec);
+}
+
 std::vector<Bytes> MakeDisplaySet(Font* font, const DisplaySetSpec& spec)
 {
     std::vector<Bytes> segments;
@@ -79,18 +111,14 @@ std::vector<Bytes> MakeDisplaySet(Font* font, const DisplaySetSpec& spec)
         display.version = spec.version;
         segments.push_back(DisplayDefinitionSegment(spec.page, display));
     }
-    std::vector<Bitmap> bitmaps;
+    const std::vector<PlacedLine> lines = PlaceLines(font, spec);
     std::vector<PagePlace> places;
-    for (size_t r = 0; r < spec.regions.size(); r++) {
-        const TextRegion& text = spec.regions[r];
-        bitmaps.push_back(RenderText(font, text.text, spec.fontSize, Levels(spec)));
-        const int x = text.x >= 0 ? text.x : std::max(0, ((spec.hd ? 1920 : 720) - bitmaps.back().width) / 2);
-        places.push_back({int(r) + 1, x, text.y});
-    }
+    for (size_t r = 0; r < lines.size(); r++)
+        places.push_back({int(r) + 1, lines[r].x - kBorderX, lines[r].y - kBorderY});
     segments.push_back(PageCompositionSegment(spec.page, spec.timeOut, spec.version, spec.state, places));
     std::vector<Bytes> objects;
-    for (size_t r = 0; r < spec.regions.size(); r++) {
-        const Bitmap& bitmap = bitmaps[r];
+    for (size_t r = 0; r < lines.size(); r++) {
+        const Bitmap& bitmap = lines[r].codes;
         RegionSpec region;
         region.id = int(r) + 1;
         region.version = spec.version;

@@ -27,12 +27,24 @@ struct DisplaySetSpec {
     std::vector<TextRegion> regions;
 };
 
+// A subtitle's lines, split at '|', centred from the bottom of the display up.
+std::vector<TextRegion> BottomLines(const std::string& text, const DisplaySetSpec& spec);
+
 struct Font;
 // Null when the file is no font.
 Font* OpenFont(const char* path);
 void CloseFont(Font* font);
 // Coverage of the text quantised to codes 0 (none) to `levels`.
 Bitmap RenderText(Font* font, const std::string& text, int pixelSize, int levels);
+
+// A line of a set as MakeDisplaySet sends it: its codes and the display position of their top
+// left; and a code's opacity (0 transparent to 255 opaque) in the set's CLUT of white.
+struct PlacedLine {
+    Bitmap codes;
+    int x, y;
+};
+std::vector<PlacedLine> PlaceLines(Font* font, const DisplaySetSpec& spec);
+int CodeOpacity(const DisplaySetSpec& spec, int code);
 
 // Display definition (HD), page composition, region compositions, the CLUT, objects and the
 // end of the set. An empty `regions` makes the set that clears the page.

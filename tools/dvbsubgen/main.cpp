@@ -92,22 +92,6 @@ int Parse(int argc, char** argv, Options* o)
     return 0;
 }
 
-// Lines from the bottom of the display up, centred.
-std::vector<dvbsubgen::TextRegion> Lines(const std::string& text, const dvbsubgen::DisplaySetSpec& spec)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1)
-        lines.push_back(text.substr(start, bar - start));
-    lines.push_back(text.substr(start));
-    const int lineHeight = spec.fontSize * 3 / 2;
-    const int bottom = (spec.hd ? 1080 : 576) - 40;
-    std::vector<dvbsubgen::TextRegion> regions;
-    for (size_t i = 0; i < lines.size(); i++)
-        regions.push_back({lines[i], -1, bottom - int(lines.size() - i) * lineHeight});
-    return regions;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -131,7 +115,7 @@ int main(int argc, char** argv)
         spec.version = version++ % 16;
         spec.state = t == 0 ? 2 : 1;  // later sets are acquisition points: a reader may start there
         spec.timeOut = o.seconds + 2;
-        spec.regions = Lines(o.texts[t], spec);
+        spec.regions = dvbsubgen::BottomLines(o.texts[t], spec);
         sets.push_back({start, dvbsubgen::MakeDisplaySet(font, spec)});
         if (o.damaged)
             dvbsubgen::DamageObjects(&sets.back().segments);
