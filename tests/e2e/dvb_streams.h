@@ -1,0 +1,44 @@
+// Multiplexes of one service with DVB bitmap subtitles rendered by the subtitle generator's
+// library, described set by set, so that a test knows what each set must put on the OSD.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/dvbsubgen/display_set.h"
+#include "tools/ttxgen/transport.h"
+
+// One display set of a page, sent `second` seconds into the stream's loop; a spec without
+// regions clears the page.
+struct TimedSpec {
+    int second;
+    dvbsubgen::DisplaySetSpec spec;
+};
+
+struct BitmapStream {
+    int service;
+    int pid;
+    int loopSeconds;
+    std::vector<ttxgen::SubtitlingDescriptorEntry> pages;  // one language per composition page
+    std::vector<TimedSpec> sets;                           // of every page, in time order
+};
+
+// Service 12 on PID 0x331, a 720 x 576 display, German on composition page 1 and English on 2;
+// each page, in a loop of 15 seconds: at 1 s a line with a time-out of 2 seconds and no set after
+// it until 6 s; at 6 s two lines and at 10 s one, each removed by an empty set 3 seconds later,
+// long before their time-out of a minute.
+const int kSdBitmapService = 12;
+const int kSdGermanPage = 1;
+const int kSdEnglishPage = 2;
+BitmapStream SdBitmapStream();
+// Service 13 on PID 0x341, a 1920 x 1080 display with a 60-pixel font, French on page 1 and
+// German on 2: a subtitle at 1 s and one at 6 s, each removed by an empty set 4 seconds later.
+const int kHdBitmapService = 13;
+const int kHdFrenchPage = 1;
+const int kHdGermanPage = 2;
+BitmapStream HdBitmapStream();
+
+bool WriteBitmapStream(const std::string& path, const BitmapStream& stream);
+// The set the page sends at that second (a test's own description: it must exist).
+const dvbsubgen::DisplaySetSpec& SetAt(const BitmapStream& stream, int page, int second);
+// Where a set's lines land on its display and with which codes, in the font the streams use.
+std::vector<dvbsubgen::PlacedLine> PlacedLinesOf(const dvbsubgen::DisplaySetSpec& spec);
