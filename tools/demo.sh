@@ -1,7 +1,8 @@
 #!/bin/bash
 # `make demo`: Tezo on the virtual receiver. Puts the generator's demo stream (or TS=FILE) on
-# air, starts tezo-box and the Tezo daemon in a private root, zaps through the services,
-# switches 4:3/16:9 and writes a picture of the OSD whenever the subtitle changes.
+# air, beside it a multiplex whose service has DVB bitmap subtitles only, starts tezo-box and the
+# Tezo daemon in a private root, zaps through the services, switches 4:3/16:9 and writes a
+# picture of the OSD whenever the subtitle changes.
 #   tools/demo.sh BUILD_DIR        (TS=FILE, DEMO_SECONDS=N (0: until Ctrl-C), PORT=N)
 # Ends only the processes it started, by their PIDs.
 set -u
@@ -11,10 +12,11 @@ seconds=${DEMO_SECONDS:-60}
 step_seconds=10
 box_program=$build/box/tezo-box
 ttxgen_program=$build/tools/ttxgen/ttxgen
+dvbsubgen_program=$build/tools/dvbsubgen/dvbsubgen
 scan_program=$build/tools/scan-ts/tezo-scan-ts
 default_conf_program=$build/tools/package/tezo-default-conf
 tezo_program=$build/daemon/Tezo
-for program in "$box_program" "$ttxgen_program" "$scan_program" "$default_conf_program" "$tezo_program"; do
+for program in "$box_program" "$ttxgen_program" "$dvbsubgen_program" "$scan_program" "$default_conf_program" "$tezo_program"; do
     [ -x "$program" ] || { echo "demo: $program is not built; run make demo" >&2; exit 1; }
 done
 
@@ -64,6 +66,7 @@ blank_sum=$(cksum < "$osd")   # nothing drawn yet
 
 # The stream and the settings for it.
 settings=""
+dvb_stream=""
 if [ -n "${TS:-}" ]; then
     stream=$(cd "$(dirname "$TS")" && pwd)/$(basename "$TS")
     [ -r "$stream" ] || { echo "demo: cannot read $TS" >&2; exit 1; }
@@ -91,12 +94,19 @@ ExternalSearchMode 1"
     printf '# service id, teletext PID (0: as enigma says), page, language\n67 0 888 fre\n' \
         > "$root/var/tuxbox/config/Tezo/Tezo.channels"
     say "playing the demo stream: German (101), Swedish (102) and French (103) subtitles"
+    # A second multiplex: one service with German DVB bitmap subtitles and no teletext.
+    dvb_stream=$demo/dvb.ts
+    "$dvbsubgen_program" -o "$dvb_stream" --language deu --seconds 3 "Guten Abend!" \
+        "Wie geht es Ihnen?|Danke, sehr gut." "Morgen scheint die Sonne|im ganzen Land." \
+        "Bis bald!" || exit 1
+    say "and DVB bitmap subtitles in German on a second multiplex"
 fi
 
 # The box, on the first free port from PORT (default 18080).
 port=${PORT:-18080}
 for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    "$box_program" run --root "$root" --port "$port" --ts "$stream" >> "$demo/box.log" 2>&1 &
+    "$box_program" run --root "$root" --port "$port" --ts "$stream" ${dvb_stream:+--ts "$dvb_stream"} \
+        >> "$demo/box.log" 2>&1 &
     box_pid=$!
     while kill -0 "$box_pid" 2>/dev/null && ! grep -q "tezo-box: running: web interface on 127.0.0.1:$port" "$demo/box.log"; do
         sleep 0.1
@@ -114,6 +124,7 @@ printf 'WebPort %s\n%s\n' "$port" "$settings" | while read -r key value; do
     sed -i "s|^$key .*|$key $value|" "$conf"
 done
 services=$(sed -n 's/^tezo-box: mux 0: service \([0-9]*\) .* teletext PID [0-9].*/\1/p' "$demo/box.log")
+dvb_service=$(sed -n 's/^tezo-box: mux 1: service \([0-9]*\) .*/\1/p' "$demo/box.log" | head -n 1)
 
 TEZO_ROOT=$root TEZO_TRACE_SUBTITLES=$demo/subtitles.txt "$root/var/bin/Tezo" > "$demo/tezo.log" 2>&1 &
 daemon_pid=$!
@@ -124,16 +135,18 @@ say "live page while the demo runs: http://127.0.0.1:$port/box/"
 control() { wget -q -O /dev/null --post-data= "http://127.0.0.1:$port/box/$1" || say "control $1 refused"; }
 
 # The schedule: every step_seconds the next action, round and round. The first service is
-# on already.
+# on already; the DVB service follows the teletext ones.
 set -- $services
 actions=()
 for sid in "${@:2}"; do
     actions+=("zap?sid=$sid")
 done
+[ -n "$dvb_service" ] && actions+=("zap?sid=$dvb_service&mux=1")
 actions+=("format?aspect=16:9")
 [ $# -gt 1 ] && for sid in "$@"; do
     actions+=("zap?sid=$sid")
 done
+[ -n "$dvb_service" ] && actions+=("zap?sid=$dvb_service&mux=1")
 actions+=("format?aspect=4:3")
 [ $# -gt 1 ] && actions+=("zap?sid=$1")
 
@@ -151,7 +164,7 @@ while :; do
     if [ "$now" -ge "$next_action" ] && [ ${#actions[@]} -gt 0 ]; then
         action=${actions[$action_index]}
         control "$action"
-        now_showing=$(echo "$action" | sed 's/zap?sid=/service-/; s/format?aspect=/format-/; s/:/x/')
+        now_showing=$(echo "$action" | sed 's/zap?sid=/service-/; s/&mux=.*//; s/format?aspect=/format-/; s/:/x/')
         say "enigma: $action"
         action_index=$(( (action_index + 1) % ${#actions[@]} ))
         next_action=$((now + step_seconds))
