@@ -1,7 +1,5 @@
 // What a DVB subtitle set must look like on the 720 x 576 OSD, told from the ink the generator
-// put into it, whatever the display size and however the colours are matched: a screen pixel is
-// lit where every display pixel under it has strong ink, blank where none has any ink, and
-// may be either where the ink is faint or the scaling meets an edge of a stroke.
+// put into it, and the comparison of a screen with it.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,6 +8,9 @@
 #include "tests/e2e/osd_picture.h"
 #include "tools/dvbsubgen/display_set.h"
 
+// Whatever the display size and however the colours are matched, a screen pixel is lit where
+// every display pixel under it has strong ink, blank where none has any ink, and may be either
+// where the ink is faint or the scaling meets the edge of a stroke.
 struct InkExpectation {
     std::vector<uint8_t> rule;  // per screen pixel, row by row
     long litPixels = 0;

@@ -1,7 +1,5 @@
-// DVB bitmap subtitles on the virtual receiver: the choice the settings make for a service
-// whose only subtitles are DVB ones, its status reports without teletext, the bitmaps of the
-// chosen language on the OSD, their removal, scaling from an HD display, and zaps to and from
-// teletext.
+// DVB bitmap subtitles on the virtual receiver: the service's choice by the settings, its bitmaps
+// on the OSD, their removal and scaling, zaps to and from teletext.
 #include <gtest/gtest.h>
 
 #include <cstdio>
