@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include "display/screen_area.h"
 #include "dvbsub/dvbsub.h"
 #include "platform/fbdev.h"
 #include "selection/dvb_selection.h"
@@ -73,6 +74,7 @@ public:
     void DrawSubtitlePage(const SubtitlePage& page);
     const LineMetrics& MetricsAt(int size);
     bool IsForeignPixel(int y);
+    bool IsDvbPixel(int x, int y, int colour) const;
     bool EnigmaHasScreen();
     void EraseBand();
     void ClearSubtitleArea();
@@ -127,8 +129,11 @@ public:
     // The colour map enigma had loaded at construction, when it could be read.
     bool hasColourMap;
     ColourMapEntry colourMap[256];
-    // The entries the DVB subtitles on screen are drawn in: this program's own, not enigma's.
+    // The entries the DVB subtitle on screen is drawn in, and where: there, and only there,
+    // those colours are this program's own, not enigma's (whose windows may share them).
     bool dvbOwnColours[256];
+    int dvbAreaCount;
+    ScreenArea dvbAreas[kDvbSubMaxRegions];
     // When the DVB subtitle on screen times out (CLOCK_MONOTONIC ms), -1 when it does not.
     int64_t dvbClearAtMs;
     DvbSubDisplaySet dvbSet;  // the render thread's

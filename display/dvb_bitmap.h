@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "display/screen_area.h"
 #include "dvbsub/dvbsub.h"
 #include "platform/fbdev.h"
 
@@ -17,10 +18,6 @@ struct DvbColourTarget {
     const ColourMapEntry* map;
     int lightColour;
     int darkColour;
-};
-
-struct ScreenArea {
-    int x, y, width, height;
 };
 
 // The entry each colour the region's pixels use is drawn in; colours more transparent than

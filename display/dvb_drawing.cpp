@@ -72,6 +72,7 @@ void TezoApp::ShowDvbDisplaySet(const DvbSubDisplaySet& set, int64_t nowMs)
         const ScreenArea area = RegionOnScreen(region, set.displayWidth, set.displayHeight);
         DrawDvbRegion(display, region, entries, area);
         WidenBand(*this, area.y, static_cast<long long>(area.y) + area.height - 1);
+        dvbAreas[dvbAreaCount++] = area;
         for (const int16_t entry : entries)
             if (entry != kLeavePixel)
                 dvbOwnColours[entry] = true;

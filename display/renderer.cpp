@@ -57,7 +57,7 @@ TezoApp::TezoApp()
       dvbSubtitle(), dvbReport(), subtitleLanguage(nullptr), channelLanguage(), onAirSearching(false), onAirPid(-1), onAirServiceId(-1),
       onAirSince(), onAirReported(false), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
       renderRunning(false), normalMetrics(), wideMetrics(), teletextPalette(), hasColourMap(false),
-      colourMap(), dvbOwnColours(), dvbClearAtMs(-1), dvbSet(), metricText(), shrunkMetrics(), renderThread(0)
+      colourMap(), dvbOwnColours(), dvbAreaCount(0), dvbAreas(), dvbClearAtMs(-1), dvbSet(), metricText(), shrunkMetrics(), renderThread(0)
 {
     appInstance = this;
     display = new FrameBuffer;

@@ -93,12 +93,25 @@ void DrawPageLine(TezoApp& app, const char32_t* text, const uint8_t* colours, lo
     TraceSubtitleLine(text, drawn);
 }
 
-// The teletext colours in use, and those of the DVB subtitle shown, are this program's own too.
+bool TezoApp::IsDvbPixel(int x, int y, int colour) const
+{
+    if (!dvbOwnColours[colour])
+        return false;
+    for (int i = 0; i < dvbAreaCount; i++) {
+        const ScreenArea& area = dvbAreas[i];
+        if (x >= area.x && x - area.x < area.width && y >= area.y && y - area.y < area.height)
+            return true;
+    }
+    return false;
+}
+
+// The teletext colours in use, and the DVB subtitle shown, are this program's own too.
 bool TezoApp::IsForeignPixel(int y)
 {
-    const int v = display->ReadPixel(180, y);
+    const int x = 180;
+    const int v = display->ReadPixel(x, y);
     if (v == 0 || v == Settings.TextColor || v == Settings.OutlineColor || v == Settings.BackgroundColor ||
-        dvbOwnColours[v])
+        IsDvbPixel(x, y, v))
         return false;
     for (uint8_t own : teletextPalette)
         if (v == own)
@@ -122,6 +135,7 @@ void TezoApp::EraseBand()
     bandBottom = 0;
     bandTop = 576;
     memset(dvbOwnColours, 0, sizeof dvbOwnColours);
+    dvbAreaCount = 0;
 }
 
 void TezoApp::ClearSubtitleArea()

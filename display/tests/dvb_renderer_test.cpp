@@ -70,8 +70,8 @@ TEST_F(DvbRenderer, TheTimeOutRemovesTheSubtitle)
     EXPECT_EQ(app_->DvbRenderStep(), 0) << "removed once";
 }
 
-// Its own red at the probed column is no window of enigma's; a menu pixel is, until the
-// subtitle it stands beside is gone.
+// Its own red at the probed column is no window of enigma's; a menu pixel is, even in the
+// subtitle's own red when it lies outside the subtitle.
 TEST_F(DvbRenderer, StaysOffEnigmasWindowsButNotOffItsOwnColours)
 {
     Show(*Bar(170, 290, 40, 20));
@@ -79,12 +79,13 @@ TEST_F(DvbRenderer, StaysOffEnigmasWindowsButNotOffItsOwnColours)
     Show(*Bar(170, 290, 20, 20));
     EXPECT_EQ(CountColour(kRedEntry), 10 * 20) << "the next set replaces its own subtitle";
 
-    Show(DvbSubDisplaySet());
     FrameBuffer* fb = app_->display;
     uint8_t& menu = fb->screen[300 * fb->lineLength + 180];
+    Show(*Bar(100, 480, 100, 10));
+    ASSERT_EQ(Pixel(180, 480), kRedEntry);
     menu = kRedEntry;  // enigma's menu, in the same red
-    Show(*Bar(100, 480, 40, 10));
-    EXPECT_EQ(CountColour(kRedEntry), 1) << "nothing drawn while enigma's window is up";
+    Show(*Bar(100, 400, 40, 10));
+    EXPECT_EQ(CountColour(kRedEntry), 50 * 10 + 1) << "nothing drawn while enigma's window is up";
 
     // A subtitle under a menu that opened over it is erased once the menu has gone.
     menu = 0;
