@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "box/box_log.h"
 #include "platform/enigma/gpainter.h"
@@ -111,6 +112,9 @@ void PluginHost::Start(const std::string& root, OsdSurface* osd)
     // Whatever the plug-in starts (killall, touch, rm, a worker) works on this receiver's root,
     // never on one that the environment named before.
     setenv("TEZO_ROOT", root.c_str(), 1);
+    commandsFound_ = access(TEZO_PLUGIN_COMMANDS "/killall", X_OK) == 0;
+    if (!commandsFound_)
+        BoxLog("plug-ins disabled: no receiver commands in %s", TEZO_PLUGIN_COMMANDS);
     const char* path = getenv("PATH");
     const std::string commands = std::string(TEZO_PLUGIN_COMMANDS) + ":" + (path ? path : "/usr/bin:/bin");
     setenv("PATH", commands.c_str(), 1);
@@ -166,6 +170,8 @@ void PluginHost::AddRoutes(WebServer* server)
         for (const ePluginInfo& plugin : eFindPlugins(folder_)) {
             if (plugin.name != name)
                 continue;
+            if (!commandsFound_)
+                return Refuse(response, 503, "the receiver's commands are missing; see the box log");
             if (running_.exchange(true))
                 return Refuse(response, 409, "a plug-in is open");
             BoxLog("plug-in %s: opened", name.c_str());

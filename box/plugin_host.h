@@ -23,7 +23,8 @@ public:
 
     // Gives plug-ins the root (TEZO_ROOT, a canonical path) and the root's commands (killall,
     // touch and rm first on PATH), and starts the GUI thread on the OSD. Call before other
-    // threads start.
+    // threads start. Without the commands (a build whose sources moved) no plug-in opens: its
+    // killall would be the system's, which ends every process of that name.
     void Start(const std::string& root, OsdSurface* osd);
     void Stop();
     // /box/key, /box/plugins, /box/plugin and /box/remote.js.
@@ -31,6 +32,7 @@ public:
 
 private:
     std::string folder_;
+    bool commandsFound_ = false;
     std::thread gui_;
     std::atomic<bool> running_{false};  // a plug-in is open
 };

@@ -2,8 +2,10 @@
 #include "plugin/tests/gui_host.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/enigma/elabel.h"
 #include "platform/enigma/elistbox.h"
@@ -19,8 +21,14 @@ struct GuiThread {
     std::thread thread;
     GuiThread()
     {
+        // Without the stand-in the dialog's killall would be the system's, ending every Tezo.
+        const std::string folder = std::string(TEZO_SOURCE_DIR) + "/box/plugin-bin";
+        if (access((folder + "/killall").c_str(), X_OK) != 0) {
+            fprintf(stderr, "gui_host: no stand-in killall in %s; the plug-in is not run\n", folder.c_str());
+            abort();
+        }
         const char* path = getenv("PATH");
-        const std::string stubs = std::string(TEZO_SOURCE_DIR) + "/box/plugin-bin:" + (path ? path : "");
+        const std::string stubs = folder + ":" + (path ? path : "");
         setenv("PATH", stubs.c_str(), 1);
         // The loop must outlive this object, which quits it at exit: make it first.
         eMainLoop::instance();
