@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "box/ts_packet.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
@@ -29,7 +30,6 @@ const int kShownMs = 2000;         // from a subtitle to the set that clears it
 const size_t kReadBytes = 184;     // the most one demultiplexer read hands the reading thread
 const int kRounds = 40;            // each figure is its fastest round: the others met other load
 const int kTeletextPasses = 10;    // capture passes in one round, each too short to time alone
-const size_t kTsPacket = 188;
 const int64_t kClockWrap = int64_t(1) << 33;
 
 // ../shared/samples/README.md: the teletext PID and the subtitle page of each capture.
@@ -70,69 +70,33 @@ double ThreadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::vector<uint8_t> bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(file);
-    return bytes;
-}
-
 int64_t ClockSpan(int64_t first, int64_t last)
 {
     return ((last - first) % kClockWrap + kClockWrap) % kClockWrap;
 }
 
-// ISO/IEC 13818-1: the PCR base of a packet's adaptation field, -1 when it has none.
-int64_t PacketPcr(const uint8_t* packet)
-{
-    if (!(packet[3] & 0x20) || packet[4] < 7 || !(packet[5] & 0x10))
-        return -1;
-    const uint8_t* pcr = packet + 6;
-    return int64_t(pcr[0]) << 25 | int64_t(pcr[1]) << 17 | int64_t(pcr[2]) << 9 | int64_t(pcr[3]) << 1 | pcr[4] >> 7;
-}
-
-// The PTS of a PES packet starting in this packet, -1 when none does or it has no PTS.
-int64_t PacketPts(const uint8_t* packet)
-{
-    const size_t start = 4 + (packet[3] & 0x20 ? 1 + size_t(packet[4]) : 0);
-    if (!(packet[1] & 0x40) || start + 14 > kTsPacket)
-        return -1;
-    const uint8_t* pes = packet + start;
-    if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || !(pes[7] & 0x80))
-        return -1;
-    const uint8_t* pts = pes + 9;
-    return int64_t(pts[0] >> 1 & 7) << 30 | int64_t(pts[1]) << 22 | int64_t(pts[2] >> 1) << 15 |
-           int64_t(pts[3]) << 7 | int64_t(pts[4] >> 1);
-}
-
 // The capture's duration: first to last PCR of the first PID that carries one, else first to
 // last PTS of the teletext PID.
-double CaptureSeconds(const std::vector<uint8_t>& ts, int teletextPid)
+double CaptureSeconds(const std::string& ts, int teletextPid)
 {
     int pcrPid = -1;
     int64_t firstPcr = -1, lastPcr = -1, firstPts = -1, lastPts = -1;
-    for (size_t at = 0; at + kTsPacket <= ts.size(); at += ts[at] == 0x47 ? kTsPacket : 1) {
-        const uint8_t* packet = ts.data() + at;
-        if (ts[at] != 0x47)
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(ts.data());
+    for (size_t at = 0; at + kTsPacketSize <= ts.size(); at += bytes[at] == kTsSync ? kTsPacketSize : 1) {
+        TsPacketInfo packet;
+        if (!ParseTsPacket(bytes + at, &packet))
             continue;
-        const int pid = (packet[1] & 0x1F) << 8 | packet[2];
-        const int64_t pcr = PacketPcr(packet);
-        if (pcr >= 0 && (pcrPid < 0 || pid == pcrPid)) {
-            pcrPid = pid;
+        if (packet.hasPcr && (pcrPid < 0 || packet.pid == pcrPid)) {
+            pcrPid = packet.pid;
+            const int64_t pcr = int64_t(packet.pcr / 300);  // the 90 kHz base
             firstPcr = firstPcr < 0 ? pcr : firstPcr;
             lastPcr = pcr;
         }
-        const int64_t pts = pid == teletextPid ? PacketPts(packet) : -1;
-        if (pts >= 0) {
-            firstPts = firstPts < 0 ? pts : firstPts;
-            lastPts = pts;
+        uint64_t pts;
+        if (packet.pid == teletextPid && packet.payloadStart && packet.payload != nullptr &&
+            ReadPesPts(packet.payload, packet.payloadLength, &pts)) {
+            firstPts = firstPts < 0 ? int64_t(pts) : firstPts;
+            lastPts = int64_t(pts);
         }
     }
     if (lastPcr != firstPcr)
@@ -151,11 +115,11 @@ struct TeletextStream {
 
 bool LoadTeletext(const std::string& path, const Capture& capture, TeletextStream* stream)
 {
-    const std::vector<uint8_t> ts = ReadFile(path);
+    const std::string ts = ReadWholeFile(path);
     std::vector<uint8_t>& blocks = stream->blocks;
     TsBlockReader reader(capture.pid,
                          [&blocks](const uint8_t* block) { blocks.insert(blocks.end(), block, block + kBlockBytes); });
-    reader.Feed(ts.data(), ts.size());
+    reader.Feed(reinterpret_cast<const uint8_t*>(ts.data()), ts.size());
     reader.Finish();
     stream->capture = &capture;
     stream->count = reader.blocks();
