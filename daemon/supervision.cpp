@@ -72,12 +72,8 @@ bool TezoApp::StartDvbSubtitles(int serviceId)
 {
     if (SelectDvbSubtitle(serviceId) == kNoDvbSubtitle)
         return false;
-    if (onAirSearching) {
-        // The search's reading ends; the choice stays.
-        const DvbSubtitleChoice choice = dvbSubtitle;
-        StopRenderThread();
-        dvbSubtitle = choice;
-    }
+    if (onAirSearching)
+        StopRenderThread();  // the search's reading ends
     dvbReport = {serviceId, mode, recording, videoFormat};
     return StartDvbRenderThread();
 }
