@@ -108,12 +108,14 @@ DvbSubClut* ClutSlot(DvbSubDecoder* decoder, int id)
 int DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     if (length < 2) {
-        LogPrintf("TezoApp: DVB subtitle CLUT definition too short (%u bytes), skipped\n", unsigned(length));
+        if (DvbSubFirstDamage(decoder, kDamageClut))
+            LogPrintf("TezoApp: DVB subtitle CLUT definition too short (%u bytes), skipped\n", unsigned(length));
         return kDvbSubBad;
     }
     DvbSubClut* clut = ClutSlot(decoder, body[0]);
     if (!clut) {
-        LogPrintf("TezoApp: DVB subtitle CLUT %d refused, %d CLUTs held already\n", body[0], kDvbSubMaxCluts);
+        if (DvbSubFirstDamage(decoder, kDamageClut))
+            LogPrintf("TezoApp: DVB subtitle CLUT %d refused, %d CLUTs held already\n", body[0], kDvbSubMaxCluts);
         return kDvbSubBad;
     }
     clut->version = body[1] >> 4;
@@ -124,7 +126,8 @@ int DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t len
         const bool full = flags & 1;
         const size_t size = full ? 6 : 4;
         if (at + size > length) {
-            LogPrintf("TezoApp: DVB subtitle CLUT %d entry %d truncated, rest skipped\n", clut->id, entry);
+            if (DvbSubFirstDamage(decoder, kDamageClut))
+                LogPrintf("TezoApp: DVB subtitle CLUT %d entry %d truncated, rest skipped\n", clut->id, entry);
             return kDvbSubBad;
         }
         const uint8_t* v = body + at + 2;

@@ -14,6 +14,9 @@ const uint8_t kEndMarker = 0xFF;
 const uint8_t kDataIdentifier = 0x20;
 const uint8_t kPrivateStream1 = 0xBD;
 const size_t kSegmentHeader = 6;
+// EN 300 743 7.2: after the display definition come disparity signalling (0x15) and the
+// alternative CLUT (0x16); types past them up to the end of a display set are reserved.
+const int kLastKnownSegment = 0x16;
 
 int64_t ReadPts(const uint8_t* field)
 {
@@ -64,7 +67,44 @@ void HandleSegment(DvbSubDecoder* decoder, const DvbSubSegment& segment)
     }
 }
 
+bool KnownType(int type)
+{
+    return (type >= kSegmentPageComposition && type <= kLastKnownSegment) || type == kSegmentEndOfDisplaySet;
+}
+
+// After a break in the framing: the first byte from `from` on at which a segment of our pages
+// starts, of a known type, fits the data and is followed by a sync byte, the end marker or the
+// end, as a real one would be. Pixel data rarely passes all of that.
+bool FindNextSegment(const DvbSubDecoder* decoder, const uint8_t* data, size_t length, size_t from,
+                     size_t* offset)
+{
+    for (size_t at = from; at + kSegmentHeader <= length; at++) {
+        const uint8_t* header = data + at;
+        const int page = header[2] << 8 | header[3];
+        if (header[0] != kSyncByte || !KnownType(header[1]) ||
+            (page != decoder->compositionPage && page != decoder->ancillaryPage))
+            continue;
+        const size_t bodyLength = size_t(header[4] << 8 | header[5]);
+        if (bodyLength > length - at - kSegmentHeader)
+            continue;
+        const size_t next = at + kSegmentHeader + bodyLength;
+        if (next == length || data[next] == kSyncByte || data[next] == kEndMarker) {
+            *offset = at;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool DvbSubFirstDamage(DvbSubDecoder* decoder, DvbSubDamage kind)
+{
+    const unsigned bit = 1u << kind;
+    const bool first = (decoder->damageLogged & bit) == 0;
+    decoder->damageLogged |= bit;
+    return first;
+}
 
 void DvbSubReset(DvbSubDecoder* decoder, int compositionPage, int ancillaryPage)
 {
@@ -74,6 +114,7 @@ void DvbSubReset(DvbSubDecoder* decoder, int compositionPage, int ancillaryPage)
     decoder->acquired = false;
     decoder->pending = false;
     decoder->completed = false;
+    decoder->damageLogged = 0;
     decoder->pts = -1;
     decoder->pageVersion = -1;
     decoder->timeOut = 0;
@@ -123,23 +164,33 @@ int DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSub
 int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, int64_t pts)
 {
     if (length < 2 || data[0] != kDataIdentifier || data[1] != 0) {
-        LogPrintf("TezoApp: DVB subtitle PES without its data identifier, skipped\n");
+        if (DvbSubFirstDamage(decoder, kDamagePesData))
+            LogPrintf("TezoApp: DVB subtitle PES without its data identifier, skipped\n");
         return kDvbSubBad;
     }
     if (decoder->pending && pts != decoder->pts)
         DvbSubEndDisplaySet(decoder);
     decoder->pts = pts;
-    size_t offset = 2;
+    // A break may lie in the length of the segment before it, which then hid the next header:
+    // the search for the next segment starts within that segment.
+    size_t offset = 2, lastStart = 1;
+    bool broken = false;
     DvbSubSegment segment;
     int result;
-    while ((result = DvbSubNextSegment(data, length, &offset, &segment)) == kDvbSubOk)
-        HandleSegment(decoder, segment);
-    if (result == kDvbSubBad) {
-        LogPrintf("TezoApp: DVB subtitle segment at byte %u broken or truncated, rest of the PES skipped\n",
-                  unsigned(offset));
-        return kDvbSubBad;
+    while ((result = DvbSubNextSegment(data, length, &offset, &segment)) != kDvbSubNothing) {
+        if (result == kDvbSubOk) {
+            lastStart = size_t(segment.body - data) - kSegmentHeader;
+            HandleSegment(decoder, segment);
+            continue;
+        }
+        if (DvbSubFirstDamage(decoder, kDamagePesData))
+            LogPrintf("TezoApp: DVB subtitle segment at byte %u broken or truncated, skipped to the next one\n",
+                      unsigned(offset));
+        broken = true;
+        if (!FindNextSegment(decoder, data, length, lastStart + 1, &offset))
+            break;
     }
-    return kDvbSubOk;
+    return broken ? kDvbSubBad : kDvbSubOk;
 }
 
 int DvbSubTakeDisplaySet(DvbSubDecoder* decoder, DvbSubDisplaySet* set)

@@ -6,7 +6,8 @@
 // with the newest completed set (at most one is kept: a newer one replaces it). The caller
 // shows the set's regions at their positions scaled from displayWidth x displayHeight to its
 // screen, removes them after timeOut seconds, and replaces them with the next set (a set with
-// no region clears the page). Bad or truncated segments are logged and skipped.
+// no region clears the page). Bad or truncated segments are skipped, each kind of damage
+// logged once per reset.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +88,7 @@ struct DvbSubDecoder {
     bool acquired = false;  // a mode change or acquisition point began the page
     bool pending = false;   // a page composition arrived, its display set is not ended yet
     bool completed = false; // `done` holds a set not taken yet
+    unsigned damageLogged = 0;  // a bit per kind of damage logged since the reset
     int64_t pts = -1;
     int pageVersion = -1;
     int timeOut = 0;
@@ -109,7 +111,9 @@ int DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload,
                      int64_t* pts);
 
 // One PES data field: data identifier 0x20, stream id 0, segments, end marker 0xFF.
-// Segments of other pages are ignored; bad ones are logged and skipped.
+// Segments of other pages are ignored, bad ones skipped; after one whose framing is broken,
+// decoding goes on at the next segment of this page or the ancillary page that fits the data.
+// kDvbSubBad when anything was skipped.
 int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, int64_t pts);
 
 // Moves the newest completed display set into `set`; kDvbSubNothing when there is none.

@@ -143,19 +143,22 @@ void DrawObject(const ObjectFields& fields, DvbSubRegion* region, const DvbSubOb
 int DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     if (length < 3) {
-        LogPrintf("TezoApp: DVB subtitle object data too short (%u bytes), skipped\n", unsigned(length));
+        if (DvbSubFirstDamage(decoder, kDamageObject))
+            LogPrintf("TezoApp: DVB subtitle object data too short (%u bytes), skipped\n", unsigned(length));
         return kDvbSubBad;
     }
     const int id = body[0] << 8 | body[1];
     const int coding = body[2] >> 2 & 3;
     if (coding != kCodingPixels) {
-        LogPrintf("TezoApp: DVB subtitle object %d coded by method %d, skipped\n", id, coding);
+        if (DvbSubFirstDamage(decoder, kDamageObject))
+            LogPrintf("TezoApp: DVB subtitle object %d coded by method %d, skipped\n", id, coding);
         return kDvbSubBad;
     }
     const size_t topLength = length >= 7 ? size_t(body[3] << 8 | body[4]) : 0;
     const size_t bottomLength = length >= 7 ? size_t(body[5] << 8 | body[6]) : 0;
     if (length < 7 || 7 + topLength + bottomLength > length) {
-        LogPrintf("TezoApp: DVB subtitle object %d fields run past its segment, skipped\n", id);
+        if (DvbSubFirstDamage(decoder, kDamageObject))
+            LogPrintf("TezoApp: DVB subtitle object %d fields run past its segment, skipped\n", id);
         return kDvbSubBad;
     }
     ObjectFields fields = {body + 7, topLength, body + 7 + topLength, bottomLength, (body[2] & 0x02) != 0};
@@ -166,7 +169,8 @@ int DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
     const FieldTarget check = {nullptr, 0, 0, false};
     if (DrawField(fields.top, topLength, check) != kDvbSubOk ||
         DrawField(fields.bottom, fields.bottomLength, check) != kDvbSubOk) {
-        LogPrintf("TezoApp: DVB subtitle object %d has a bad pixel data block, skipped\n", id);
+        if (DvbSubFirstDamage(decoder, kDamageObject))
+            LogPrintf("TezoApp: DVB subtitle object %d has a bad pixel data block, skipped\n", id);
         return kDvbSubBad;
     }
     for (DvbSubRegion& region : decoder->regions) {

@@ -22,7 +22,8 @@ int DvbSubDisplayDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t 
 {
     const bool window = length >= 1 && (body[0] & 0x08);
     if (length < 5 || (window && length < 13)) {
-        LogPrintf("TezoApp: DVB subtitle display definition too short (%u bytes), skipped\n", unsigned(length));
+        if (DvbSubFirstDamage(decoder, kDamageDisplay))
+            LogPrintf("TezoApp: DVB subtitle display definition too short (%u bytes), skipped\n", unsigned(length));
         return kDvbSubBad;
     }
     decoder->displayWidth = (body[1] << 8 | body[2]) + 1;
@@ -36,7 +37,8 @@ int DvbSubDisplayDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t 
 int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     if (length < 2 || (length - 2) % 6 != 0) {
-        LogPrintf("TezoApp: DVB subtitle page composition of %u bytes, skipped\n", unsigned(length));
+        if (DvbSubFirstDamage(decoder, kDamagePage))
+            LogPrintf("TezoApp: DVB subtitle page composition of %u bytes, skipped\n", unsigned(length));
         return kDvbSubBad;
     }
     const int state = body[1] >> 2 & 3;
@@ -49,7 +51,8 @@ int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t le
     decoder->placeCount = 0;
     for (size_t at = 2; at + 6 <= length; at += 6) {
         if (decoder->placeCount == kDvbSubMaxRegions) {
-            LogPrintf("TezoApp: DVB subtitle page places more than %d regions, rest ignored\n", kDvbSubMaxRegions);
+            if (DvbSubFirstDamage(decoder, kDamagePage))
+                LogPrintf("TezoApp: DVB subtitle page places more than %d regions, rest ignored\n", kDvbSubMaxRegions);
             break;
         }
         DvbSubPagePlace& place = decoder->places[decoder->placeCount++];
@@ -100,7 +103,8 @@ void DvbSubEndDisplaySet(DvbSubDecoder* decoder)
         const DvbSubPagePlace& place = decoder->places[p];
         const DvbSubRegion* region = DvbSubFindRegion(decoder, place.regionId);
         if (!region) {
-            LogPrintf("TezoApp: DVB subtitle page places region %d that is not defined, skipped\n", place.regionId);
+            if (DvbSubFirstDamage(decoder, kDamageMissingRegion))
+                LogPrintf("TezoApp: DVB subtitle page places region %d that is not defined, skipped\n", place.regionId);
             continue;
         }
         ShowRegion(decoder, place, *region, &set.regions[set.regionCount++]);

@@ -49,8 +49,9 @@ int SizeRegion(DvbSubDecoder* decoder, DvbSubRegion* region, int id, int width, 
         return kDvbSubOk;
     const size_t bytes = size_t(width) * size_t(height);
     if (bytes > kDvbSubPixelBudget - PixelsHeldBesides(decoder, region)) {
-        LogPrintf("TezoApp: DVB subtitle region %d of %dx%d refused, over the %u-byte budget\n", id, width, height,
-                  unsigned(kDvbSubPixelBudget));
+        if (DvbSubFirstDamage(decoder, kDamageRegion))
+            LogPrintf("TezoApp: DVB subtitle region %d of %dx%d refused, over the %u-byte budget\n", id, width,
+                      height, unsigned(kDvbSubPixelBudget));
         return kDvbSubBad;
     }
     region->pixels.assign(bytes, 0);
@@ -63,7 +64,7 @@ int SizeRegion(DvbSubDecoder* decoder, DvbSubRegion* region, int id, int width, 
 }
 
 // 6 bytes per object (8 for character objects, whose colours are not used here).
-int ReadObjects(const uint8_t* list, size_t length, DvbSubRegion* region)
+int ReadObjects(DvbSubDecoder* decoder, const uint8_t* list, size_t length, DvbSubRegion* region)
 {
     region->objectCount = 0;
     size_t at = 0;
@@ -82,7 +83,8 @@ int ReadObjects(const uint8_t* list, size_t length, DvbSubRegion* region)
         at += size;
     }
     if (at != length) {
-        LogPrintf("TezoApp: DVB subtitle region %d object list truncated\n", region->id);
+        if (DvbSubFirstDamage(decoder, kDamageRegion))
+            LogPrintf("TezoApp: DVB subtitle region %d object list truncated\n", region->id);
         return kDvbSubBad;
     }
     return kDvbSubOk;
@@ -95,7 +97,8 @@ int ReadObjects(const uint8_t* list, size_t length, DvbSubRegion* region)
 int DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     if (length < kFixedBytes) {
-        LogPrintf("TezoApp: DVB subtitle region composition too short (%u bytes), skipped\n", unsigned(length));
+        if (DvbSubFirstDamage(decoder, kDamageRegion))
+            LogPrintf("TezoApp: DVB subtitle region composition too short (%u bytes), skipped\n", unsigned(length));
         return kDvbSubBad;
     }
     const int id = body[0];
@@ -105,12 +108,15 @@ int DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t 
     const int height = body[4] << 8 | body[5];
     const int depthCode = body[6] >> 2 & 7;
     if (width == 0 || height == 0 || depthCode < 1 || depthCode > 3) {
-        LogPrintf("TezoApp: DVB subtitle region %d of %dx%d, depth code %d, skipped\n", id, width, height, depthCode);
+        if (DvbSubFirstDamage(decoder, kDamageRegion))
+            LogPrintf("TezoApp: DVB subtitle region %d of %dx%d, depth code %d, skipped\n", id, width, height,
+                      depthCode);
         return kDvbSubBad;
     }
     DvbSubRegion* region = RegionSlot(decoder, id);
     if (!region) {
-        LogPrintf("TezoApp: DVB subtitle region %d refused, %d regions held already\n", id, kDvbSubMaxRegions);
+        if (DvbSubFirstDamage(decoder, kDamageRegion))
+            LogPrintf("TezoApp: DVB subtitle region %d refused, %d regions held already\n", id, kDvbSubMaxRegions);
         return kDvbSubBad;
     }
     const int depth = 2 << (depthCode - 1);
@@ -121,5 +127,5 @@ int DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t 
         std::fill(region->pixels.begin(), region->pixels.end(), uint8_t(background));
     region->version = version;
     region->clutId = body[7];
-    return ReadObjects(body + kFixedBytes, length - kFixedBytes, region);
+    return ReadObjects(decoder, body + kFixedBytes, length - kFixedBytes, region);
 }

@@ -24,6 +24,20 @@ struct DvbSubSegment {
 // end of the data; kDvbSubBad when the sync byte is wrong or the segment runs past the data.
 int DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSubSegment* segment);
 
+// What went wrong, each kind logged the first time it shows after a reset: a damaged stream
+// repeats its damage with every display set, and the receiver's log lives in RAM.
+enum DvbSubDamage {
+    kDamagePesData,        // data identifier, segment framing
+    kDamageDisplay,
+    kDamagePage,
+    kDamageMissingRegion,  // placed but not defined, as after a lost display set
+    kDamageRegion,
+    kDamageClut,
+    kDamageObject,
+};
+// True the first time since the reset: the caller logs it then.
+bool DvbSubFirstDamage(DvbSubDecoder* decoder, DvbSubDamage kind);
+
 int DvbSubDisplayDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
 int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
 int DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);

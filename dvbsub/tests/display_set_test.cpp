@@ -332,6 +332,88 @@ TEST(DvbSubDamage, BadSegmentsAreNotDrawn)
     }
 }
 
+struct FramingCase {
+    const char* name;
+    void (*damage)(Bytes* segment);
+    bool stillDrawn;  // the object's own fields came through whole
+};
+
+// A segment whose sync byte or length is broken costs that segment only: decoding goes on at
+// the next one, so the other object is drawn and the set ends within its PES.
+TEST(DvbSubDamage, BrokenFramingCostsOnlyItsSegment)
+{
+    const FramingCase cases[] = {
+        {"wrong sync byte", [](Bytes* s) { (*s)[0] = 0x0E; }, false},
+        {"length past the PES", [](Bytes* s) { (*s)[4] = 0xFF; }, false},
+        {"length three bytes short", [](Bytes* s) { (*s)[5] -= 3; }, false},
+        {"length three bytes long, hiding the next header", [](Bytes* s) { (*s)[5] += 3; }, true},
+        {"header cut after its type", [](Bytes* s) { s->erase(s->begin() + 2, s->end()); }, false},
+    };
+    const auto bitmap = Picture(4, 2, {1, 1, 2, 2, 3, 3, 1, 1});
+    for (const FramingCase& c : cases) {
+        Bytes broken = Object(1, bitmap, 4);
+        c.damage(&broken);
+        Decoder d;
+        EXPECT_EQ(d.Feed({Page({{1, 0, 0}, {2, 0, 10}}),
+                          dvbsubgen::RegionCompositionSegment(kPage, Region(1, 4, 2, 4, {{1, 0, 0}}, 9)),
+                          dvbsubgen::RegionCompositionSegment(kPage, Region(2, 4, 2, 4, {{2, 0, 0}}, 9)), broken,
+                          Object(2, bitmap, 4), dvbsubgen::EndOfDisplaySetSegment(kPage)}),
+                  kDvbSubBad) << c.name;
+        const auto set = d.Take();
+        ASSERT_EQ(set->regionCount, 2) << c.name;
+        EXPECT_EQ(set->regions[0].pixels, c.stillDrawn ? bitmap.pixels : std::vector<uint8_t>(8, 9)) << c.name;
+        EXPECT_EQ(set->regions[1].pixels, bitmap.pixels) << c.name;
+    }
+}
+
+struct LookAlikeCase {
+    const char* name;
+    int type;
+    int page;
+};
+
+// The search after a break takes up the first real segment, not something before it that
+// merely starts with a sync byte and whose length would hide the real one.
+TEST(DvbSubDamage, NoFalseSegmentAfterABreak)
+{
+    const Bytes white = dvbsubgen::ClutDefinitionSegment(kPage, 0, 0, {{9, 0x40, true, 235, 128, 128, 0}});
+    const LookAlikeCase cases[] = {{"of another page", 0x12, kPage + 1}, {"of an unknown type", 0x42, kPage}};
+    for (const LookAlikeCase& c : cases) {
+        Bytes damaged = {0x0E, 0x12, 0x00, kPage, 0x00, 0x00, 0x0F, uint8_t(c.type), uint8_t(c.page >> 8),
+                         uint8_t(c.page), uint8_t(white.size() >> 8), uint8_t(white.size())};
+        damaged.insert(damaged.end(), white.begin(), white.end());
+        Decoder d;
+        d.Feed({Page({{1, 0, 0}}), dvbsubgen::RegionCompositionSegment(kPage, Region(1, 1, 1, 4, {}, 9)), damaged,
+                dvbsubgen::EndOfDisplaySetSegment(kPage)});
+        const auto set = d.Take();
+        ASSERT_EQ(set->regionCount, 1) << c.name;
+        EXPECT_EQ(set->regions[0].palette[9], 0xFFFFFFFFu) << c.name;
+    }
+}
+
+// A stream damaged in every set logs each kind of damage once, and again after a reset.
+TEST(DvbSubDamage, EachKindLoggedOncePerStream)
+{
+    Bytes brokenObject = Object(1, Picture(2, 1, {1, 2}), 4);
+    brokenObject[6 + 4] = 0x40;  // top field far past the segment
+    const std::vector<Bytes> set = {Page({{1, 0, 0}, {5, 0, 0}}), Bytes{0x0E, 0x13, 0x00, kPage, 0x00, 0x00},
+                                    dvbsubgen::RegionCompositionSegment(kPage, Region(1, 2, 1, 4, {{1, 0, 0}})),
+                                    brokenObject, dvbsubgen::EndOfDisplaySetSegment(kPage)};
+    testing::internal::CaptureStderr();
+    for (int start = 0; start < 2; start++) {
+        Decoder d;
+        for (int pts = 0; pts < 5; pts++)
+            d.Feed(set, 900 * pts);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char* line : {"segment at byte", "object 1 fields run past", "places region 5 that is not defined"}) {
+        size_t count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            count++;
+        EXPECT_EQ(count, 2u) << line << " in\n" << log;
+    }
+}
+
 TEST(DvbSubDamage, RegionSegmentsOutOfShape)
 {
     RegionSpec zeroWide = Region(1, 0, 2, 8, {});
