@@ -41,8 +41,10 @@ int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t le
             LogPrintf("TezoApp: DVB subtitle page composition of %u bytes, skipped\n", unsigned(length));
         return kDvbSubBad;
     }
+    // An acquisition point sends the whole page, so the page is rebuilt from it as at a mode
+    // change (ffmpeg's decoder does the same): nothing a lost display set left behind outlives it.
     const int state = body[1] >> 2 & 3;
-    if (state == kDvbSubModeChange || (state == kDvbSubAcquisitionPoint && !decoder->acquired))
+    if (state == kDvbSubModeChange || state == kDvbSubAcquisitionPoint)
         DvbSubStartEpoch(decoder);
     if (!decoder->acquired)
         return kDvbSubNothing;  // joined within a page: wait for its next start

@@ -211,8 +211,9 @@ TEST(DvbSubObjects, FieldsAndNonModifyingColour)
     EXPECT_EQ(set->regions[2].pixels, (std::vector<uint8_t>{5, 2, 3, 5, 2, 3, 5, 2})) << "code 1 leaves the background";
 }
 
-// Page states: a decoder joining within a page waits for its start; a mode change forgets
-// every region; a normal case keeps them and redraws only what it sends.
+// Page states: a decoder joining within a page waits for its start; a mode change or an
+// acquisition point forgets every region; a normal case keeps them and redraws only what it
+// sends, also after sets were lost.
 TEST(DvbSubPage, StatesAndEpochs)
 {
     Decoder d;
@@ -230,6 +231,11 @@ TEST(DvbSubPage, StatesAndEpochs)
     EXPECT_EQ(set->regions[0].pixels, (std::vector<uint8_t>{7, 8}));
     EXPECT_EQ(set->regions[0].x, 4);
 
+    d.Feed({Page({{1, 0, 0}}, kDvbSubAcquisitionPoint), end});
+    EXPECT_EQ(d.Take()->regionCount, 0) << "an acquisition point rebuilt the page without the region";
+
+    d.Feed({Page({{1, 0, 0}}, kDvbSubAcquisitionPoint), region, Object(1, Picture(2, 1, {5, 6}), 8), end});
+    EXPECT_EQ(d.Take()->regions[0].pixels, (std::vector<uint8_t>{5, 6}));
     d.Feed({Page({{1, 0, 0}}, kDvbSubModeChange), end});
     EXPECT_EQ(d.Take()->regionCount, 0) << "a mode change forgot the region";
 
