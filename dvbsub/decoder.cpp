@@ -161,6 +161,28 @@ int DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSub
     return kDvbSubOk;
 }
 
+bool DvbSubFramedPes(const uint8_t* pes, size_t length)
+{
+    const uint8_t* data;
+    size_t dataLength;
+    int64_t pts;
+    if (DvbSubPesPayload(pes, length, &data, &dataLength, &pts) != kDvbSubOk || dataLength < 3 ||
+        data[0] != kDataIdentifier || data[1] != 0)
+        return false;
+    size_t offset = 2;
+    DvbSubSegment segment;
+    int result;
+    while ((result = DvbSubNextSegment(data, dataLength, &offset, &segment)) == kDvbSubOk) {
+    }
+    if (result != kDvbSubNothing || offset == dataLength)
+        return false;
+    for (; offset < dataLength; offset++) {
+        if (data[offset] != kEndMarker)
+            return false;
+    }
+    return true;
+}
+
 int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, int64_t pts)
 {
     if (length < 2 || data[0] != kDataIdentifier || data[1] != 0) {

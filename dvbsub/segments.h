@@ -23,6 +23,10 @@ struct DvbSubSegment {
 // The segment at *offset, moving *offset past it. kDvbSubNothing at the end marker or the
 // end of the data; kDvbSubBad when the sync byte is wrong or the segment runs past the data.
 int DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSubSegment* segment);
+// Whether a whole PES packet is framed as EN 300 743 7.1 frames a subtitle packet: data
+// identifier 0x20, subtitle stream 0, segments each behind its sync byte 0x0F and within the
+// data, then the end marker 0xFF with nothing but 0xFF after it.
+bool DvbSubFramedPes(const uint8_t* pes, size_t length);
 
 // What went wrong, each kind logged the first time it shows after a reset: a damaged stream
 // repeats its damage with every display set, and the receiver's log lives in RAM.
