@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "dvbsub/dvbsub.h"
-#include "tests/support/process.h"
+#include "dvbsub/tests/ffmpeg_reference.h"
 #include "tests/support/test_root.h"
 #include "tools/dvbsubgen/display_set.h"
 #include "tools/dvbsubgen/stream.h"
@@ -20,11 +18,6 @@ namespace {
 
 const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kPid = 0x500;
-
-struct Picture {
-    int width, height;
-    std::vector<uint8_t> rgb;
-};
 
 // The whole PES packets of one PID of a transport stream file.
 std::vector<std::vector<uint8_t>> ReadPes(const std::string& path, int pid)
@@ -44,7 +37,7 @@ std::vector<std::vector<uint8_t>> ReadPes(const std::string& path, int pid)
     return packets;
 }
 
-// The decoder's display set on black, each pixel blended by its colour's opacity.
+// The decoder's first display set on black.
 Picture DecodeAndLay(const std::string& tsPath, int width, int height, int* regions)
 {
     std::unique_ptr<DvbSubDecoder> decoder(new DvbSubDecoder);
@@ -60,50 +53,13 @@ Picture DecodeAndLay(const std::string& tsPath, int width, int height, int* regi
         if (*regions < 0 && DvbSubTakeDisplaySet(decoder.get(), set.get()) == kDvbSubOk)
             *regions = set->regionCount;
     }
-    Picture picture = {width, height, std::vector<uint8_t>(size_t(width * height * 3), 0)};
-    for (int r = 0; r < set->regionCount; r++) {
-        const DvbSubShownRegion& region = set->regions[r];
-        for (int y = 0; y < region.height && region.y + y < height; y++) {
-            for (int x = 0; x < region.width && region.x + x < width; x++) {
-                const DvbSubColour colour = region.palette[region.pixels[size_t(y * region.width + x)]];
-                uint8_t* out = &picture.rgb[size_t(((region.y + y) * width + region.x + x) * 3)];
-                for (int c = 0; c < 3; c++)
-                    out[c] = uint8_t(((colour >> (24 - 8 * c) & 0xFF) * (colour & 0xFF) + 127) / 255);
-            }
-        }
-    }
-    return picture;
-}
-
-// ffmpeg's picture half a second into the subtitle.
-bool BurnWithFfmpeg(const std::string& tsPath, const std::string& dir, int width, int height, Picture* picture)
-{
-    const std::string out = dir + "/ffmpeg.rgb";
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const pid_t pid = SpawnProcess({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
-                                    "-i", "color=c=black:s=" + size + ":r=25:d=2", "-i", tsPath, "-filter_complex",
-                                    "[0:v][1:s]overlay=format=rgb[v]", "-map", "[v]", "-ss", "0.5", "-frames:v", "1",
-                                    "-f", "rawvideo", "-pix_fmt", "rgb24", out},
-                                   {}, dir + "/ffmpeg.log");
-    int status = 0;
-    if (!WaitForExit(pid, 60000, &status)) {
-        StopProcess(pid);
-        return false;
-    }
-    const std::string rgb = ReadWholeFile(out);
-    *picture = {width, height, std::vector<uint8_t>(rgb.begin(), rgb.end())};
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && rgb.size() == size_t(width * height * 3);
+    return LayOnBlack(*set, width, height);
 }
 
 struct FontCloser {
     void operator()(dvbsubgen::Font* font) const { dvbsubgen::CloseFont(font); }
 };
 typedef std::unique_ptr<dvbsubgen::Font, FontCloser> FontHandle;
-
-bool HaveFfmpeg()
-{
-    return system("ffmpeg -hide_banner -decoders 2>/dev/null | grep -q dvbsub") == 0;
-}
 
 struct OracleCase {
     const char* name;
@@ -155,16 +111,13 @@ TEST(DvbSubFfmpegOracle, GeneratedDisplaySetsMatch)
         int regions = 0;
         const Picture ours = DecodeAndLay(ts, width, height, &regions);
         EXPECT_EQ(regions, 2) << c.name;
+        // Half a second into the subtitle.
         Picture theirs;
-        ASSERT_TRUE(BurnWithFfmpeg(ts, root.path(), width, height, &theirs))
+        ASSERT_TRUE(BurnWithFfmpeg(ts, kPid, root.path(), width, height, 0.5, &theirs))
             << c.name << ": " << ReadWholeFile(root.path() + "/ffmpeg.log");
-        size_t lit = 0, differing = 0;
-        for (size_t i = 0; i < ours.rgb.size(); i++) {
-            lit += theirs.rgb[i] > 128;
-            differing += abs(int(ours.rgb[i]) - int(theirs.rgb[i])) > 8;
-        }
-        EXPECT_GT(lit, 3000u) << c.name << ": ffmpeg drew no text";
-        EXPECT_EQ(differing, 0u) << c.name;
+        const PictureDifference difference = Compare(ours, theirs);
+        EXPECT_GT(difference.lit, 3000u) << c.name << ": ffmpeg drew no text";
+        EXPECT_EQ(difference.differing, 0u) << c.name;
     }
 }
 
