@@ -17,14 +17,21 @@ struct SubtitleService {
     std::vector<ttxgen::SubtitlingDescriptorEntry> entries;
 };
 
+// How a set's PES packet reaches the air, for tests of what survives it: whole; cut off half
+// way (the next packet starts early); with the second and third of its TS packets lost, their
+// continuity counts missing; with a length field claiming 64 KB; whole with garbage after it.
+enum class PesDamage { kNone, kCutOff, kLostPackets, kLongLength, kGarbageAfter };
+
 struct TimedSet {
     int64_t pts;  // 90 kHz
     std::vector<Bytes> segments;
+    PesDamage damage = PesDamage::kNone;
 };
 
 // From PTS 0 to endPts (at least to the last set), every half second and at every set: the
 // tables, so a reader can start anywhere, and the PCR, so a player paces the sets at their
-// PTS however far apart they are. Sets in the order of their PTS. False on a write error.
+// PTS however far apart they are. Sets in the order of their PTS, each damaged as it says.
+// False on a write error.
 bool WriteSubtitleStream(FILE* out, const SubtitleService& service, const std::vector<TimedSet>& sets,
                          int64_t endPts = 0);
 
