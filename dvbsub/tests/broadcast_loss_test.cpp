@@ -135,7 +135,7 @@ TEST_F(BroadcastLoss, TheLastSetIsDrawnAsFfmpegDrawsIt)
 {
     const double at = double(reference_.back().ptsUs) / 1e6 - startSeconds_ + 0.5;
     Picture theirs;
-    ASSERT_TRUE(BurnWithFfmpeg(sample_, kPid, root_.path(), kDvbSubSdWidth, kDvbSubSdHeight, at, &theirs))
+    ASSERT_TRUE(BurnWithFfmpeg(sample_, kPid, root_.path(), kDvbSubSdWidth, kDvbSubSdHeight, at, "black", &theirs))
         << ReadWholeFile(root_.path() + "/ffmpeg.log");
     const ReceivedSet* first = nullptr;
     int passes = 0;

@@ -113,7 +113,7 @@ TEST(DvbSubFfmpegOracle, GeneratedDisplaySetsMatch)
         EXPECT_EQ(regions, 2) << c.name;
         // Half a second into the subtitle.
         Picture theirs;
-        ASSERT_TRUE(BurnWithFfmpeg(ts, kPid, root.path(), width, height, 0.5, &theirs))
+        ASSERT_TRUE(BurnWithFfmpeg(ts, kPid, root.path(), width, height, 0.5, "black", &theirs))
             << c.name << ": " << ReadWholeFile(root.path() + "/ffmpeg.log");
         const PictureDifference difference = Compare(ours, theirs);
         EXPECT_GT(difference.lit, 3000u) << c.name << ": ffmpeg drew no text";

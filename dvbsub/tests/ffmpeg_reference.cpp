@@ -66,11 +66,11 @@ bool ReferenceSubtitles(const std::string& tsPath, int pid, const std::string& d
 }
 
 bool BurnWithFfmpeg(const std::string& tsPath, int pid, const std::string& dir, int width, int height,
-                    double seconds, Picture* picture)
+                    double seconds, const char* background, Picture* picture)
 {
     const std::string out = dir + "/ffmpeg.rgb";
     std::ostringstream source, at;
-    source << "color=c=black:s=" << width << "x" << height << ":r=25:d=" << seconds + 1.5;
+    source << "color=c=" << background << ":s=" << width << "x" << height << ":r=25:d=" << seconds + 1.5;
     at << seconds;
     const bool ran = Run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                           source.str(), "-i", tsPath, "-filter_complex",

@@ -28,9 +28,10 @@ void PrintTo(const ReferenceSubtitle& subtitle, std::ostream* os);
 bool ReferenceSubtitles(const std::string& tsPath, int pid, const std::string& dir,
                         std::vector<ReferenceSubtitle>* subtitles, double* startSeconds);
 
-// ffmpeg's picture `seconds` after the file's start: the subtitle of `pid` over black.
+// ffmpeg's picture `seconds` after the file's start: the subtitle of `pid` over a background
+// of an ffmpeg colour name.
 bool BurnWithFfmpeg(const std::string& tsPath, int pid, const std::string& dir, int width, int height,
-                    double seconds, Picture* picture);
+                    double seconds, const char* background, Picture* picture);
 
 // The set's regions on black, each pixel blended by its colour's opacity.
 Picture LayOnBlack(const DvbSubDisplaySet& set, int width, int height);

@@ -18,6 +18,7 @@ struct Cue {
     int second;
     const char* text;
     int timeOut;
+    dvbsubgen::PesDamage damage = dvbsubgen::PesDamage::kNone;
 };
 
 struct FontCloser {
@@ -43,7 +44,7 @@ void AddPage(BitmapStream* stream, int page, bool hd, const std::vector<Cue>& cu
             spec.state = &cue == &cues.front() ? 2 : 1;
         if (cue.text != nullptr)
             spec.regions = dvbsubgen::BottomLines(cue.text, spec);
-        stream->sets.push_back({cue.second, spec});
+        stream->sets.push_back({cue.second, spec, cue.damage});
     }
     std::stable_sort(stream->sets.begin(), stream->sets.end(),
                      [](const TimedSpec& a, const TimedSpec& b) { return a.second < b.second; });
@@ -88,6 +89,23 @@ BitmapStream HdBitmapStream()
     return stream;
 }
 
+BitmapStream DamagedBitmapStream()
+{
+    using dvbsubgen::PesDamage;
+    BitmapStream stream = {kDamagedBitmapService, 0x351, 13,
+                           {{"eng", 0x10, kDamagedBitmapPage, kDamagedBitmapPage}}, {}};
+    AddPage(&stream, kDamagedBitmapPage, false,
+            {{1, "Cut off on the way", kLongTimeOut, PesDamage::kCutOff},
+             {2, "After a packet cut off", kLongTimeOut},
+             {4, "Lost in the middle", kLongTimeOut, PesDamage::kLostPackets},
+             {5, "After packets lost", kLongTimeOut},
+             {7, "Longer than it is", kLongTimeOut, PesDamage::kLongLength},
+             {8, "After a false length", kLongTimeOut},
+             {10, "Whole, garbage after it", kLongTimeOut, PesDamage::kGarbageAfter},
+             {11, "After the garbage", kLongTimeOut}});
+    return stream;
+}
+
 bool WriteBitmapStream(const std::string& path, const BitmapStream& stream)
 {
     const FontHandle font(dvbsubgen::OpenFont(kFont));
@@ -101,7 +119,7 @@ bool WriteBitmapStream(const std::string& path, const BitmapStream& stream)
     service.entries = stream.pages;
     std::vector<dvbsubgen::TimedSet> sets;
     for (const TimedSpec& set : stream.sets)
-        sets.push_back({90000LL * set.second, dvbsubgen::MakeDisplaySet(font.get(), set.spec)});
+        sets.push_back({90000LL * set.second, dvbsubgen::MakeDisplaySet(font.get(), set.spec), set.damage});
     FILE* out = fopen(path.c_str(), "wb");
     if (out == nullptr)
         return false;

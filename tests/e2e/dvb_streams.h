@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "tools/dvbsubgen/display_set.h"
+#include "tools/dvbsubgen/stream.h"
 #include "tools/ttxgen/transport.h"
 
-// One display set of a page, sent `second` seconds into the stream's loop; a spec without
-// regions clears the page.
+// One display set of a page, sent `second` seconds into the stream's loop, its PES packet
+// damaged on the way as `damage` says; a spec without regions clears the page.
 struct TimedSpec {
     int second;
     dvbsubgen::DisplaySetSpec spec;
+    dvbsubgen::PesDamage damage = dvbsubgen::PesDamage::kNone;
 };
 
 struct BitmapStream {
@@ -36,6 +38,16 @@ const int kHdBitmapService = 13;
 const int kHdFrenchPage = 1;
 const int kHdGermanPage = 2;
 BitmapStream HdBitmapStream();
+
+// Service 14 on PID 0x351, English on page 1 of a 720 x 576 display, in a loop of 13 seconds:
+// at 1, 4 and 7 s a subtitle whose PES packet is cut off, loses TS packets in its middle, or
+// claims 64 KB; a second after each a whole one; at 10 s a whole one with garbage after its
+// packet and at 11 s the next.
+const int kDamagedBitmapService = 14;
+const int kDamagedBitmapPage = 1;
+BitmapStream DamagedBitmapStream();
+// The seconds of the damaged stream's whole subtitles.
+const int kWholeAfterDamage[] = {2, 5, 8, 10, 11};
 
 bool WriteBitmapStream(const std::string& path, const BitmapStream& stream);
 // The set the page sends at that second (a test's own description: it must exist).
