@@ -194,7 +194,8 @@ int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, in
         DvbSubEndDisplaySet(decoder);
     decoder->pts = pts;
     // A break may lie in the length of the segment before it, which then hid the next header:
-    // the search for the next segment starts within that segment.
+    // the search for the next segment starts just after that segment's start (at the first
+    // segment's place when none came before).
     size_t offset = 2, lastStart = 1;
     bool broken = false;
     DvbSubSegment segment;

@@ -33,8 +33,6 @@ Start JudgeStart(const uint8_t* at, size_t available)
     static const uint8_t kStartCode[] = {0x00, 0x00, 0x01, kPrivateStream1};
     if (memcmp(at, kStartCode, std::min(available, sizeof kStartCode)) != 0)
         return Start::kNo;
-    if (available < sizeof kStartCode)
-        return Start::kUnknown;
     if (available < kFlagBytes)
         return Start::kUnknown;
     const int timestamps = at[7] >> 6;
