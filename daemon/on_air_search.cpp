@@ -1,12 +1,11 @@
 // Subtitle pages found on air: when the stream's tables name no page for the wanted languages,
 // the reading thread files every page of enigma's teletext PID, and each supervision cycle
 // looks among them for a subtitle page in a wanted language.
-#include <ctime>
-
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/subtitle_text.h"
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "selection/on_air_choice.h"
 #include "teletext/acquisition.h"
@@ -49,11 +48,9 @@ int NationalOptionOf(const char* language)
     return designation == kNotSignalled ? -1 : designation & 7;
 }
 
-bool QuietFor(const timespec& since, int seconds)
+bool QuietFor(int64_t sinceMs, int seconds)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec - since.tv_sec >= seconds;
+    return MonotonicMs() - sinceMs >= int64_t(seconds) * 1000;
 }
 
 }  // namespace
@@ -83,7 +80,7 @@ void TezoApp::StartOnAirSearch(int pid, int serviceId)
     onAirPid = pid;
     onAirServiceId = serviceId;
     onAirReported = false;
-    clock_gettime(CLOCK_MONOTONIC, &onAirSince);
+    onAirSinceMs = MonotonicMs();
 }
 
 int TezoApp::FollowOnAirPages()
@@ -99,7 +96,7 @@ int TezoApp::FollowOnAirPages()
     const OnAirChoice choice = ChooseOnAirPage(pages, count, NationalOptionOf(Settings.Language),
                                                NationalOptionOf(Settings.SecondLanguage), &page);
     if (choice == kNoOnAirPage) {
-        if (!onAirReported && QuietFor(onAirSince, kQuietSeconds)) {
+        if (!onAirReported && QuietFor(onAirSinceMs, kQuietSeconds)) {
             LogPrintf("TezoApp: No subtitle page on air\n");
             onAirReported = true;
             FallBackToDvbSubtitles();

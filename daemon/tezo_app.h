@@ -112,7 +112,7 @@ public:
     bool onAirSearching;
     int onAirPid;
     int onAirServiceId;
-    struct timespec onAirSince;
+    int64_t onAirSinceMs;  // MonotonicMs
     bool onAirReported;
 
     int writeIndex;

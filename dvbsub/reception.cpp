@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -158,13 +157,6 @@ bool OpenFilter(int pid)
 }
 
 }  // namespace
-
-int64_t MonotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int delayMs)
 {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dvbsub/dvbsub.h"
+#include "platform/clock.h"
 
 struct DvbSubStream {
     int pid;
@@ -29,4 +30,3 @@ void StopDvbSubtitleReader();
 // Moves the oldest queued set into `set` when it is due at `nowMs` (CLOCK_MONOTONIC);
 // kDvbSubNothing when none is.
 int TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set);
-int64_t MonotonicMs();

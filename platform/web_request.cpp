@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/clock.h"
 
 extern char** environ;
 
@@ -54,14 +55,7 @@ int WaitForChild(pid_t child)
     return status;
 }
 
-long long MonotonicMs()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-bool MayGoOn(long long deadline)
+bool MayGoOn(int64_t deadline)
 {
     return (webRequestsGoOn == nullptr || *webRequestsGoOn != 0) && MonotonicMs() < deadline;
 }
@@ -74,7 +68,7 @@ void EndChild(pid_t child)
 }
 
 // The child's wait status once it has ended in time, else -1 after ending it.
-int WaitBounded(pid_t child, long long deadline)
+int WaitBounded(pid_t child, int64_t deadline)
 {
     while (true) {
         int status = 0;
@@ -92,7 +86,7 @@ int WaitBounded(pid_t child, long long deadline)
 }
 
 // Reads until the end of the answer or the size limit: false when the bounds ran out first.
-bool ReadBounded(int fd, long long deadline, std::string* answer)
+bool ReadBounded(int fd, int64_t deadline, std::string* answer)
 {
     char buffer[4096];
     while (answer->size() < kWebAnswerLimit) {
@@ -146,7 +140,7 @@ std::string WebInterfaceUrlForLog(const char* pathAndQuery)
 int FetchWebAnswer(const std::string& url, std::string* answer)
 {
     answer->clear();
-    const long long deadline = MonotonicMs() + kWebRequestTimeoutMs;
+    const int64_t deadline = MonotonicMs() + kWebRequestTimeoutMs;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
@@ -174,7 +168,7 @@ int FetchWebAnswer(const std::string& url, std::string* answer)
 
 int RunWebRequest(const std::string& url)
 {
-    const long long deadline = MonotonicMs() + kWebRequestTimeoutMs;
+    const int64_t deadline = MonotonicMs() + kWebRequestTimeoutMs;
     const pid_t child = SpawnWget(url, "/dev/null", -1);
     if (child < 0)
         return -1;

@@ -191,7 +191,7 @@ TEST_F(OnAirSearchTest, TakesTheSubtitlePageInTheWantedLanguage)
 TEST_F(OnAirSearchTest, NothingOnAirIsToldOnceAndTheSearchGoesOn)
 {
     ASSERT_EQ(Run({"German only", kUnd888, {{0x691, true, false, kGerman, true}}, "swe", "", 1, -1, kNone}), -1);
-    app_.onAirSince.tv_sec -= 10;
+    app_.onAirSinceMs -= 10000;
     testing::internal::CaptureStderr();
     EXPECT_EQ(app_.FollowOnAirPages(), -1);
     EXPECT_EQ(app_.FollowOnAirPages(), -1);
@@ -218,7 +218,7 @@ TEST_F(OnAirSearchTest, DvbSubtitlesTakeOverWhenNothingIsFoundOnAir)
         OnAirCase c = {"German only", kUnd888, {{0x691, true, false, kGerman, true}}, "swe", "", 1, -1, kNone,
                        {{"swe", 0x10, 3, 3}}, useDvbSubtitles};
         ASSERT_EQ(Run(c), -1);
-        app_.onAirSince.tv_sec -= 10;
+        app_.onAirSinceMs -= 10000;
         testing::internal::CaptureStderr();
         EXPECT_EQ(app_.FollowOnAirPages(), -1);
         const std::string log = testing::internal::GetCapturedStderr();
