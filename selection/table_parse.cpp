@@ -35,15 +35,10 @@ struct StreamTables {
     int* subtitleStreamCount;
 };
 
-bool HasRecord(const ProgramRecord* programs, int programCount, int pid)
-{
-    for (int r = 0; r < programCount; r++)
-        if (programs[r].pid == pid)
-            return true;
-    return false;
-}
-
-bool HasSubtitleRecord(const SubtitleStreamRecord* records, int count, int pid, int programNumber)
+// Services of one multiplex may share a stream, each with pages of its own: a record is one
+// program's view of one stream.
+template <typename Record>
+bool HasRecord(const Record* records, int count, int pid, int programNumber)
 {
     for (int r = 0; r < count; r++)
         if (records[r].pid == pid && records[r].programNumber == programNumber)
@@ -111,7 +106,7 @@ void FillRecord(Record* record, const uint8_t* at, size_t available, int pid, in
 void FileTeletextStream(const uint8_t* at, size_t available, int pid, int programNumber, const StreamTables& tables)
 {
     int& recordCount = *tables.programCount;
-    if (HasRecord(tables.programs, recordCount, pid) || recordCount >= kMaxPrograms)
+    if (HasRecord(tables.programs, recordCount, pid, programNumber) || recordCount >= kMaxPrograms)
         return;
     FillRecord(&tables.programs[recordCount++], at, available, pid, programNumber, kTeletextEntrySize,
                ReadTeletextEntry);
@@ -120,7 +115,7 @@ void FileTeletextStream(const uint8_t* at, size_t available, int pid, int progra
 void FileSubtitleStream(const uint8_t* at, size_t available, int pid, int programNumber, const StreamTables& tables)
 {
     int& recordCount = *tables.subtitleStreamCount;
-    if (HasSubtitleRecord(tables.subtitleStreams, recordCount, pid, programNumber) ||
+    if (HasRecord(tables.subtitleStreams, recordCount, pid, programNumber) ||
         recordCount >= kMaxSubtitleStreams)
         return;
     FillRecord(&tables.subtitleStreams[recordCount++], at, available, pid, programNumber, kSubtitlingEntrySize,

@@ -11,7 +11,7 @@ const size_t kSectionBufferSize = 1024;
 const int kMaxPrograms = 32;
 const int kMaxTeletextEntries = 16;
 
-// Table scan results: one record per teletext stream found.
+// Table scan results: one record per program and teletext stream found.
 struct TeletextEntry {
     char language[4];
     int type;
@@ -52,10 +52,10 @@ struct ProgramMapLocation {
 // `length` is the number of bytes read; nothing past it or past the section is read.
 std::vector<ProgramMapLocation> ParseProgramAssociation(const uint8_t* pat, size_t length);
 
-// Adds one record to `programs` for every teletext stream of the PMT whose PID is not there
-// yet. At most kMaxPrograms records and kMaxTeletextEntries entries each are kept.
-// With `subtitleStreams`, also one record there for every DVB subtitle stream of this program
-// not there yet (a stream shared by programs serves each with its own pages); at most
+// Adds one record to `programs` for every teletext stream of the PMT that this program has no
+// record of yet (a stream shared by programs serves each with its own pages). At most
+// kMaxPrograms records and kMaxTeletextEntries entries each are kept.
+// With `subtitleStreams`, the same there for every DVB subtitle stream; at most
 // kMaxSubtitleStreams records and kMaxSubtitlingEntries entries each.
 void ParseProgramMap(const uint8_t* pmt, size_t length, ProgramRecord* programs, int* programCount,
                      SubtitleStreamRecord* subtitleStreams = nullptr, int* subtitleStreamCount = nullptr);

@@ -149,13 +149,17 @@ TEST(ParseProgramMap, LogsTheStrangePageBeforeCorrectingIt)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: WARNING...Strange page=0x88, adding 0x800!\n");
 }
 
-TEST(ParseProgramMap, SamePidInTwoProgramsKeepsTheFirst)
+// Services that share a teletext PID announce pages of their own on it (as in the Italian
+// capture: 776 for one, 777 for the other); a program's PMT read again adds nothing.
+TEST(ParseProgramMap, TeletextPidSharedByTwoProgramsServesEach)
 {
-    const Bytes italian = MakeTeletextDescriptor({{"ita", 2, 0x776}});
     const std::vector<ProgramRecord> records =
-        ParseAll({MakeProgramMap(1, {{0x06, 0x653, italian}}), MakeProgramMap(2, {{0x06, 0x653, italian}}),
-                  MakeProgramMap(3, {{0x06, 0x654, italian}})});
-    ExpectRecords(records, {{0x653, 1, {{"ita", 2, 0x776}}}, {0x654, 3, {{"ita", 2, 0x776}}}});
+        ParseAll({MakeProgramMap(1, {{0x06, 0x653, MakeTeletextDescriptor({{"ita", 2, 0x776}})}}),
+                  MakeProgramMap(2, {{0x06, 0x653, MakeTeletextDescriptor({{"ita", 2, 0x777}})}}),
+                  MakeProgramMap(1, {{0x06, 0x653, MakeTeletextDescriptor({{"ita", 2, 0x778}})}}),
+                  MakeProgramMap(3, {{0x06, 0x654, MakeTeletextDescriptor({{"ita", 2, 0x776}})}})});
+    ExpectRecords(records, {{0x653, 1, {{"ita", 2, 0x776}}}, {0x653, 2, {{"ita", 2, 0x777}}},
+                            {0x654, 3, {{"ita", 2, 0x776}}}});
 }
 
 TEST(ParseProgramMap, KeepsAtMost32Records)
