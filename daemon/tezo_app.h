@@ -122,6 +122,7 @@ public:
     int bandBottom;
     int bandMargin;
     bool renderRunning;
+    bool brokenRowTold;  // since the render thread started: a broken row was logged
     LineMetrics normalMetrics;
     LineMetrics wideMetrics;
     // The palette index each teletext colour 0-7 is drawn in, chosen once at construction.

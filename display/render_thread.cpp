@@ -53,6 +53,7 @@ void TezoApp::StartRenderThread(int pid, int page)
 
 void TezoApp::LaunchRenderThread()
 {
+    brokenRowTold = false;
     if (pthread_create(&renderThread, nullptr, RenderThread, nullptr) != 0) {
         renderThread = 0;
         LogPrintf("TezoApp: Could not start RenderThread.\n");

@@ -56,7 +56,7 @@ TezoApp::TezoApp()
     : display(nullptr), mode(-1), recording(0), videoFormat(4), programCount(0), subtitleStreamCount(0),
       dvbSubtitle(), dvbReport(), subtitleLanguage(nullptr), channelLanguage(), onAirSearching(false), onAirPid(-1), onAirServiceId(-1),
       onAirSinceMs(0), onAirReported(false), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
-      renderRunning(false), normalMetrics(), wideMetrics(), teletextPalette(), hasColourMap(false),
+      renderRunning(false), brokenRowTold(false), normalMetrics(), wideMetrics(), teletextPalette(), hasColourMap(false),
       colourMap(), dvbOwnColours(), dvbAreaCount(0), dvbAreas(), dvbClearAtMs(-1), dvbSet(), metricText(), shrunkMetrics(), renderThread(0)
 {
     appInstance = this;
@@ -165,8 +165,13 @@ int TezoApp::RenderStep()
         uint8_t colours[kSubtitleTextBytes];
         const SubtitleRowKind kind = ExtractSubtitleText(rows + i * 40, text, colours);
         if (kind == kBrokenSubtitleRow) {
-            LogPrintf("TezoApp: Argh...not a sub???\n");
-            DumpRows(rows);
+            // A weak signal breaks rows page after page: one dump per start shows what they
+            // look like, and the log (RAM on the box) does not fill with them.
+            if (!brokenRowTold) {
+                LogPrintf("TezoApp: Argh...not a sub???\n");
+                DumpRows(rows);
+                brokenRowTold = true;
+            }
             continue;
         }
         if (kind == kNoSubtitleRow)

@@ -9,6 +9,7 @@
 
 #include "platform/demux.h"
 #include "platform/log.h"
+#include "teletext/bit_error_log.h"
 #include "teletext/packet_steps.h"
 #include "teletext/page_store.h"
 
@@ -62,6 +63,7 @@ void ReadAndHandleBlock(ReaderState* state)
 void ResetReception()
 {
     ClearPageStore();
+    ForgetBitErrors();
     teletextPid = -1;
     lastHeaderPage = -1;
     for (int magazine = 0; magazine <= 8; magazine++)

@@ -23,8 +23,8 @@ extern int currentPage[9];     // per magazine 1-8, -1 when none
 extern int currentSubPage[9];  // -1 when none or not to be stored
 
 int InitTeletext();
-// Empties the page store and forgets the stream: PID, last header and current pages. Only
-// while the reading thread is stopped.
+// Empties the page store and forgets the stream: PID, last header, current pages and the kinds
+// of bit error told. Only while the reading thread is stopped.
 void ResetReception();
 int OpenDemux();
 int StartReader();

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/log.h"
 #include "teletext/acquisition.h"
+#include "teletext/bit_error_log.h"
 #include "teletext/decode.h"
 
 namespace {
@@ -116,7 +116,7 @@ int HandleCompositionLinks(const uint8_t* p, int magazine)
         const int t1 = Hamming(p, 3 + 6 * j);
         const int t2 = Hamming(p, 6 + 6 * j);
         if (t1 < 0 || t2 < 0) {
-            LogPrintf("TezoApp: <Biterror in p27/4-5>\n");
+            LogBitError("TezoApp: <Biterror in p27/4-5>\n");
             continue;
         }
         entry->flags = uint16_t((j & 1) << 12 | (j >> 1 & 1) << 13 | (t1 >> 3 & 1) << 14 | (t1 >> 2 & 1) << 15);
@@ -151,43 +151,53 @@ void TakePageFlagsFromX28(const uint8_t* p, int designation, PageRecord* record)
 
 // The colour map's 16 twelve-bit entries and the page's default colours follow the
 // second triplet's bits 10-17 without regard to triplet boundaries (EN 300 706 9.4.2.2).
-void DecodeColourMap(const uint8_t* p, int t2, EnhancementData* block)
+int DecodeColourMap(const uint8_t* p, int t2, EnhancementData* block, int* stop, int* pending)
 {
     int accumulator = t2 >> 10;
-    int pending = 8;
+    int bits = 8;
     int next = 9;
     for (int entry = 0; entry < kColourEntries; entry++) {
-        if (pending < 12) {
+        if (bits < 12) {
             const int triplet = Hamming(p, next);
             next += 3;
             if (triplet < 0) {
                 accumulator = triplet;
                 break;
             }
-            accumulator |= triplet << pending;
-            pending += 18;
+            accumulator |= triplet << bits;
+            bits += 18;
         }
         block->colourMap[entry] = uint16_t(accumulator & 0xFFF);
         accumulator >>= 12;
-        pending -= 12;
+        bits -= 12;
     }
-    if (accumulator >= 0 && pending == 14) {
+    if (accumulator >= 0 && bits == 14) {
         block->pageFormat = (block->pageFormat & ~0xFFFCu) | uint32_t(accumulator & 0x1F) << 11 |
                             uint32_t(accumulator >> 5 & 0x1F) << 3 | uint32_t(accumulator >> 10 & 1) << 2 |
                             uint32_t(accumulator >> 11 & 7) << 8;
-    } else {
-        LogPrintf("TezoApp: <Biterror in p28/29 t2=%d b=%d>\n", accumulator, pending);
-        block->pageFormat &= ~1u;
+        return kPageFormatWhole;
     }
+    block->pageFormat &= ~1u;
+    *stop = accumulator;
+    *pending = bits;
+    return kColourMapCut;
 }
 
 }  // namespace
+
+void LogPageFormatDamage(int damage, int stop, int pending)
+{
+    if (damage == kPageFormatLost)
+        LogBitError("TezoApp <Biterror in p28>\n");
+    else if (damage == kColourMapCut)
+        LogBitError("TezoApp: <Biterror in p28/29 t2=%d b=%d>\n", stop, pending);
+}
 
 int HandlePacket26(const uint8_t* p, int magazine)
 {
     const uint8_t designation = DecodeHamming84(p[2]);
     if (designation == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in p26>\n");
+        LogBitError("TezoApp: <Biterror in p26>\n");
         return 0;
     }
     PageRecord* record = CurrentRecord(magazine);
@@ -206,7 +216,7 @@ int HandlePacket27(const uint8_t* p, int magazine)
 {
     const uint8_t designation = DecodeHamming84(p[2]);
     if (designation == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in p27>\n");
+        LogBitError("TezoApp: <Biterror in p27>\n");
         return 0;
     }
     if (designation == 0)
@@ -220,31 +230,32 @@ int HandlePacket28(const uint8_t* p, int magazine)
 {
     const uint8_t designation = DecodeHamming84(p[2]);
     if (designation == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in p28>\n");
+        LogBitError("TezoApp: <Biterror in p28>\n");
         return 0;
     }
     PageRecord* record = CurrentRecord(magazine);
     if (!record)
         return 1;
     TakePageFlagsFromX28(p, designation, record);
-    if (designation == 0)
-        DecodePageFormat(p, &record->enhancement);
+    if (designation == 0) {
+        int stop = 0, pending = 0;
+        const int damage = DecodePageFormat(p, &record->enhancement, &stop, &pending);
+        LogPageFormatDamage(damage, stop, pending);
+    }
     return 1;
 }
 
-void DecodePageFormat(const uint8_t* p, EnhancementData** slot)
+int DecodePageFormat(const uint8_t* p, EnhancementData** slot, int* stop, int* pending)
 {
     const int t1 = Hamming(p, 3);
     const int t2 = Hamming(p, 6);
-    if (t1 < 0 || t2 < 0) {
-        LogPrintf("TezoApp <Biterror in p28>\n");
-        return;
-    }
+    if (t1 < 0 || t2 < 0)
+        return kPageFormatLost;
     if (!*slot)
         *slot = static_cast<EnhancementData*>(calloc(1, sizeof(EnhancementData)));
     EnhancementData* block = *slot;
     if (!block)
-        return;
+        return kPageFormatWhole;
     // Bits 25-31 default G0/G2 set, 17-23 second G0 set, 24 left and 16 right side panel,
     // 1 side-panel status, 0 valid.
     const uint32_t keep = 0x0000FFFCu;
@@ -252,5 +263,5 @@ void DecodePageFormat(const uint8_t* p, EnhancementData** slot)
                         uint32_t(t1 >> 14 & 0xF) << 17 | uint32_t(t2 & 7) << 21 |
                         uint32_t(t2 >> 3 & 1) << 24 | uint32_t(t2 >> 4 & 1) << 16 | uint32_t(t2 >> 5 & 1) << 1;
     block->sidePanelColumns = uint32_t(t2 >> 6 & 0xF) << 28;
-    DecodeColourMap(p, t2, block);
+    return DecodeColourMap(p, t2, block, stop, pending);
 }

@@ -9,5 +9,11 @@
 int HandlePacket26(const uint8_t* packet, int magazine);
 int HandlePacket27(const uint8_t* packet, int magazine);
 int HandlePacket28(const uint8_t* packet, int magazine);
+// What a page format packet lost to bit errors.
+enum { kPageFormatWhole = 0, kPageFormatLost = 1, kColourMapCut = 2 };
 // Page format and colour map of X/28/0 format 1 or X/29/0 into *slot (created if null).
-void DecodePageFormat(const uint8_t* packet, EnhancementData** slot);
+// kPageFormatLost when its first two triplets are unreadable (nothing decoded); kColourMapCut
+// when the colour map stops at an unreadable triplet, with *stop and *pending telling where.
+int DecodePageFormat(const uint8_t* packet, EnhancementData** slot, int* stop, int* pending);
+// Tells the damage DecodePageFormat reported, as a bit error of its kind.
+void LogPageFormatDamage(int damage, int stop, int pending);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/log.h"
 #include "teletext/acquisition.h"
+#include "teletext/bit_error_log.h"
 #include "teletext/decode.h"
 #include "teletext/enhancement.h"
 
@@ -57,7 +57,7 @@ uint32_t HeaderFlags(uint32_t flags, int page, uint8_t s4, uint8_t countryFlags)
     if (s4 & 0x08)
         flags |= kFlagSubtitle;
     if (countryFlags == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in CountryFlags>\n");
+        LogBitError("TezoApp: <Biterror in CountryFlags>\n");
         return flags;
     }
     const uint32_t national = (countryFlags >> 1 & 1) << 2 | (countryFlags >> 2 & 1) << 1 | (countryFlags >> 3 & 1);
@@ -82,7 +82,7 @@ bool HandleHeader(const uint8_t* raw, int magazine, MagazineBuffers* buffers)
     if (units == 0xFF || tens == 0xFF) {
         currentPage[magazine] = -1;
         lastHeaderPage = -1;
-        LogPrintf("TezoApp: <Biterror in Page>\n");
+        LogBitError("TezoApp: <Biterror in Page>\n");
         return false;
     }
     const int page = magazine << 8 | tens << 4 | units;
@@ -98,7 +98,7 @@ bool HandleHeader(const uint8_t* raw, int magazine, MagazineBuffers* buffers)
     const uint8_t s2 = DecodeHamming84Reversed(raw[5]);
     const uint8_t s1 = DecodeHamming84Reversed(raw[4]);
     if (s4 == 0xFF || s3 == 0xFF || s2 == 0xFF || s1 == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in SubPage>\n");
+        LogBitError("TezoApp: <Biterror in SubPage>\n");
         currentSubPage[magazine] = -1;
         return false;
     }
@@ -205,7 +205,7 @@ void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers)
     const uint8_t a = DecodeHamming84Reversed(raw[0]);
     const uint8_t b = DecodeHamming84Reversed(raw[1]);
     if (a == 0xFF || b == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in Packet>\n");
+        LogBitError("TezoApp: <Biterror in Packet>\n");
         return;
     }
     const int magazine = (a & 7) ? (a & 7) : 8;
@@ -226,7 +226,9 @@ void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers)
     } else if (packetNumber == 29 && DecodeHamming84Reversed(raw[2]) == 0) {
         uint8_t p[kPacketBytes];
         Reverse(raw, p);
-        DecodePageFormat(p, &pageStore.magazineEnhancement[magazine]);
+        int stop = 0, pending = 0;
+        const int damage = DecodePageFormat(p, &pageStore.magazineEnhancement[magazine], &stop, &pending);
+        LogPageFormatDamage(damage, stop, pending);
         selectedStep = true;
     } else if (!pageKnown) {
         return;

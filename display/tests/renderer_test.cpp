@@ -67,6 +67,25 @@ TEST_F(Renderer, PageThatOnlyChangesColourIsDrawnAgain)
     EXPECT_EQ(ShowPage(), 1);
 }
 
+// A row that opens a box twice before its double height is no subtitle row: told with a dump
+// of the page the first time only, so a weak signal does not fill the box's RAM log.
+TEST_F(Renderer, BrokenRowsAreToldOncePerStart)
+{
+    const auto brokenPage = [this](const char* words) {
+        SetRow(rows_, 20, std::string("SSD") + words);
+        SetRow(rows_, 22, "DSSHello");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ShowPage(), 1);
+        return testing::internal::GetCapturedStderr();
+    };
+    const std::string first = brokenPage("broken");
+    EXPECT_EQ(first.rfind("TezoApp: Argh...not a sub???\n", 0), 0u) << first;
+    EXPECT_NE(first.find("r=22["), std::string::npos) << "the page's rows follow";
+    EXPECT_EQ(brokenPage("again"), "");
+    app_->brokenRowTold = false;  // as a new start of the render thread sets it
+    EXPECT_NE(brokenPage("once more").find("Argh"), std::string::npos);
+}
+
 TEST_F(Renderer, UnchangedPageIsCapturedAndDrawnOnce)
 {
     SetRow(rows_, 22, "DSSHello worldE");

@@ -153,6 +153,7 @@ TEST_P(DifferentialTest, StoresAgreeAfterEveryBlock)
 
     ResetReception();
     ref::ClearPageStore();
+    ref::ForgetBitErrors();
     selectedPage = ref::selectedPage = c.selected;
     displayedSubPage = ref::displayedSubPage = 0;
     static MagazineBuffers buffers;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "teletext/bit_error_log.h"
 #include "teletext/tests/feed_fixture.h"
 
 namespace {
@@ -154,6 +155,7 @@ TEST_F(FeedTest, BadTripletsInPageFormat)
         {"second triplet unreadable", 0, 6, "TezoApp <Biterror in p28>\n"},
     };
     for (const Case& c : cases) {
+        ForgetBitErrors();
         Packet bad = MakeTripletPacket(1, 28, 0, PageFormatTriplets(0, 0, colours, 0));
         bad[2] ^= uint8_t(c.designationByteFlip);
         if (c.tripletByte >= 0)

@@ -85,6 +85,29 @@ TEST_F(FeedTest, TimeFillingHeaderClosesThePageAndDropsRows)
     EXPECT_FALSE(HasPage(0x1FF, 0));
 }
 
+// A weak signal's bit errors come by the thousand a minute: each kind is told once per
+// reception, and again after the next one has begun.
+TEST_F(FeedTest, EachKindOfBitErrorIsToldOncePerReception)
+{
+    ttxgen::HeaderSpec spec;
+    spec.page = 0x150;
+    ttxgen::Packet badPage = ttxgen::MakeHeader(spec);
+    badPage[2] ^= 0x03;  // page units: two flipped bits
+    ttxgen::Packet badAddress = ttxgen::MakeRow(1, 1, std::vector<uint8_t>(40, 'x'));
+    badAddress[0] ^= 0x03;  // magazine and row address
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; i++) {
+        Send(badPage);
+        Send(badAddress);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: <Biterror in Page>\nTezoApp: <Biterror in Packet>\n");
+    ResetReception();
+    testing::internal::CaptureStderr();
+    Send(badAddress);
+    Send(badAddress);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: <Biterror in Packet>\n");
+}
+
 TEST_F(FeedTest, HeaderBitErrorsAreLoggedAndStopTheMagazine)
 {
     struct Case {

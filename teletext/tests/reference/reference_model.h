@@ -1,7 +1,7 @@
 // The reference model of the page store and packet steps: the straightforward first
 // implementation (every row marks its page changed, every store repacks, every header
 // unpacks), kept to check the faster one against. Same record layout, state of its own; it
-// logs through LogPrintf like the production code.
+// logs like the production code, each kind of bit error once per reception.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -43,6 +43,10 @@ const PageRecord* OldestRecord();
 int HandlePacket26(const uint8_t* packet, int magazine);
 int HandlePacket27(const uint8_t* packet, int magazine);
 int HandlePacket28(const uint8_t* packet, int magazine);
+
+void LogBitError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ForgetBitErrors();
+void LogPageFormatDamage(int damage, int stop, int pending);
 
 void HandleTeletextBlock(const uint8_t* block, MagazineBuffers* buffers);
 void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers);

@@ -1,5 +1,5 @@
 // The reference model's packet steps (see reference_model.h): the first implementation's
-// source, unchanged but for the namespace.
+// source, unchanged but for the namespace and the bit errors told once per reception.
 #include <cstdlib>
 #include <cstring>
 
@@ -50,7 +50,7 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
     if (units == 0xFF || tens == 0xFF) {
         currentPage[magazine] = -1;
         lastHeaderPage = -1;
-        LogPrintf("TezoApp: <Biterror in Page>\n");
+        LogBitError("TezoApp: <Biterror in Page>\n");
         return false;
     }
     const int page = magazine << 8 | tens << 4 | units;
@@ -66,7 +66,7 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
     const uint8_t s2 = DecodeHamming84(p[5]);
     const uint8_t s1 = DecodeHamming84(p[4]);
     if (s4 == 0xFF || s3 == 0xFF || s2 == 0xFF || s1 == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in SubPage>\n");
+        LogBitError("TezoApp: <Biterror in SubPage>\n");
         currentSubPage[magazine] = -1;
         return false;
     }
@@ -97,7 +97,7 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
 
     const uint8_t countryFlags = DecodeHamming84(p[9]);  // C11-C14 in bits 0-3
     if (countryFlags == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in CountryFlags>\n");
+        LogBitError("TezoApp: <Biterror in CountryFlags>\n");
     } else {
         const uint32_t national = (countryFlags >> 1 & 1) << 2 | (countryFlags >> 2 & 1) << 1 | (countryFlags >> 3 & 1);
         record->flags = (record->flags & ~(7u << kFlagNationalShift)) | kFlagNationalKnown | national << kFlagNationalShift;
@@ -168,7 +168,7 @@ void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers)
     const uint8_t a = DecodeHamming84Reversed(raw[0]);
     const uint8_t b = DecodeHamming84Reversed(raw[1]);
     if (a == 0xFF || b == 0xFF) {
-        LogPrintf("TezoApp: <Biterror in Packet>\n");
+        LogBitError("TezoApp: <Biterror in Packet>\n");
         return;
     }
     const int magazine = (a & 7) ? (a & 7) : 8;
@@ -190,7 +190,9 @@ void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers)
     if (packetNumber == 0) {
         selectedStep = HandleHeader(p, magazine, buffers);
     } else if (packetNumber == 29 && DecodeHamming84(p[2]) == 0) {
-        DecodePageFormat(p, &pageStore.magazineEnhancement[magazine]);
+        int stop = 0, pending = 0;
+        const int damage = DecodePageFormat(p, &pageStore.magazineEnhancement[magazine], &stop, &pending);
+        LogPageFormatDamage(damage, stop, pending);
         selectedStep = true;
     } else if (!pageKnown) {
         return;
