@@ -18,6 +18,7 @@ int lastServiceId = -2;
 int lastMode = -2;
 int lastVideoFormat = 4;
 char lastServiceRef[256];
+bool lastStatusStrange = false;
 
 namespace {
 
@@ -146,6 +147,22 @@ bool NextLine(const std::string& answer, size_t* offset, char (&line)[kLineSize]
     return true;
 }
 
+// A row the page lacks is remembered as -1, so that a report equal to the last one is no
+// change (a service without teletext has no tpid row in any report), while the next report
+// with the row is one, even when its value is what the row said before it went missing.
+bool RememberMissingRows(int teletextPid, int serviceId, int mode)
+{
+    bool changed = false;
+    for (auto [value, remembered] : {std::pair<int, int*>{teletextPid, &lastTeletextPid}, {serviceId, &lastServiceId},
+                                     {mode, &lastMode}}) {
+        if (value == -1 && *remembered != -1) {
+            *remembered = -1;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 }  // namespace
 
 int ReadPidList(const std::string& answer, int* teletextPid, int* firstNumber)
@@ -184,6 +201,7 @@ void ForgetLastStatus()
     lastServiceId = -2;
     lastMode = -2;
     memset(lastServiceRef, 0, sizeof lastServiceRef);
+    lastStatusStrange = false;
 }
 
 int GetAllPids(int* teletextPid, int* firstNumber)
@@ -204,12 +222,17 @@ int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
     int pidListTeletext = -1;
     int pidListFirst = -1;
     if (GetAllPids(&pidListTeletext, &pidListFirst) == -1) {
+        // Told once: enigma may stay silent for a while (a restart, a hang).
+        if (lastStatusStrange)
+            return 0;
         LogPrintf("TezoApp: Detected strange Enigma status...scanning????\n");
+        lastStatusStrange = true;
         lastTeletextPid = -1;
         lastServiceId = -1;
         lastMode = -1;
         return 1;
     }
+    lastStatusStrange = false;
     std::string answer;
     if (FetchWebAnswer(WebInterfaceUrl(kStatusPath, Settings.WebPort, Settings.WebLogin, Settings.WebPassword),
                        &answer) != 0) {
@@ -219,13 +242,6 @@ int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
     }
     StatusValues values = {&recording, &videoFormat, teletextPid, serviceId, modeOut};
     bool changed = ReadStatusPage(answer, &values);
-    if (*teletextPid == -1 || *serviceId == 1) {
-        LogPrintf("TezoApp: Scan forced 1\n");
-        changed = true;
-    }
-    // The loop stops the output for a page without a service; the next good page must count
-    // as a change even when it shows what was shown before.
-    if (*serviceId == -1)
-        ForgetLastStatus();
+    changed |= RememberMissingRows(*teletextPid, *serviceId, *modeOut);
     return changed ? 1 : 0;
 }

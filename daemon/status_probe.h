@@ -8,6 +8,8 @@ extern int lastServiceId;
 extern int lastMode;
 extern int lastVideoFormat;
 extern char lastServiceRef[256];
+// The last probe found enigma's PID list silent.
+extern bool lastStatusStrange;
 
 // Forgets the service seen last (not the picture format, which follows the worker's own), so
 // that the next status page counts as a change.

@@ -8,6 +8,7 @@
 #include "display/framebuffer.h"
 #include "display/outlined_text.h"
 #include "platform/log.h"
+#include "selection/stream_choice.h"
 
 namespace {
 
@@ -17,27 +18,30 @@ void ApplyAudioOverride(TezoApp* app, int serviceId)
         app->SetAudioFromFile(serviceId, Settings.SecondLanguage);
 }
 
-// Chooses the page for the service and starts the output; without a page, the search for
-// subtitle pages on air starts instead. DVB subtitles come before teletext, or after it when
-// there are no pages on air to search, as the settings say.
+// Chooses the page for the service and starts the output; without a page, what the service's
+// tables and the channel list leave open may be found on air or in DVB subtitles. DVB subtitles
+// come before teletext, or after it, as the settings say.
 void SelectAndStart(TezoApp* app, int serviceId, int* teletextPid, bool logOutcome)
 {
     int page = -1;
     if (Settings.UseDvbSubtitles == kDvbSubtitlesFirst && app->StartDvbSubtitles(serviceId))
         return;
     app->SelectSubtitle(serviceId, &page, teletextPid);
-    if (page == -1) {
-        if (Settings.UseDvbSubtitles == kDvbSubtitlesFallback && !app->WantsOnAirSearch(*teletextPid) &&
-            app->StartDvbSubtitles(serviceId))
-            return;
+    if (page != -1) {
         if (logOutcome)
-            LogPrintf("TezoApp: Stop filters...\n");
-        app->StartOnAirSearch(*teletextPid, serviceId);
-    } else if (logOutcome) {
-        app->RestartSubtitles(*teletextPid, page);
-    } else {
-        app->StartRenderThread(*teletextPid, page);
+            app->RestartSubtitles(*teletextPid, page);
+        else
+            app->StartRenderThread(*teletextPid, page);
+        return;
     }
+    const NoPageFollowUp next =
+        FollowUpWithoutPage(Settings.UseDvbSubtitles, app->WantsOnAirSearch(*teletextPid), app->pageSpokenFor);
+    if (next == kTryDvbSubtitles && app->StartDvbSubtitles(serviceId))
+        return;
+    if (logOutcome)
+        LogPrintf("TezoApp: Stop filters...\n");
+    if (next == kSearchPagesOnAir)
+        app->StartOnAirSearch(*teletextPid, serviceId);
 }
 
 // One reported change: tear the output down and build it up again for what enigma shows now.
@@ -45,6 +49,7 @@ void FollowChange(TezoApp* app, int teletextPid, int serviceId)
 {
     LogPrintf("TezoApp: New service? vtxtpid=%d(%x) ServiceId=%d(%x)\n", teletextPid, teletextPid, serviceId,
               serviceId);
+    app->serviceId = serviceId;
     app->StopRenderThread();
     app->dvbSubtitle = DvbSubtitleChoice{};
     app->ResetSubtitleRing();
@@ -74,7 +79,6 @@ bool TezoApp::StartDvbSubtitles(int serviceId)
         return false;
     if (onAirSearching)
         StopRenderThread();  // the search's reading ends
-    dvbReport = {serviceId, mode, recording, videoFormat};
     return StartDvbRenderThread();
 }
 
@@ -83,14 +87,6 @@ void TezoApp::RestartSubtitles(int pid, int page)
     LogPrintf("TezoApp: Restart filters...\n");
     ResetSubtitleRing();
     StartRenderThread(pid, page);
-}
-
-// A service without teletext has no tpid row, and that alone makes every status report a
-// change; its DVB subtitles stay while nothing else of the report moved.
-bool TezoApp::KeepsDvbSubtitles(int teletextPid, int serviceId) const
-{
-    return dvbSubtitle.pid != 0 && teletextPid == -1 && serviceId == dvbReport.serviceId && mode == dvbReport.mode &&
-           recording == dvbReport.recording && videoFormat == dvbReport.videoFormat;
 }
 
 void TezoApp::ShowStartBanner()
@@ -111,7 +107,8 @@ void TezoApp::Run()
     recording = 0;
     videoFormat = 4;
 
-    int teletextPid = -2, serviceId = -2;
+    int teletextPid = -2;
+    serviceId = -2;
     while (running && GetStatus(&teletextPid, &serviceId, &mode) == 0) {
         LogPrintf("TezoApp: Trying to get Status again...\n");
         sleep(2);
@@ -120,18 +117,22 @@ void TezoApp::Run()
         LogPrintf("TezoApp: Initial vtxtpid=%d(%x)\n", teletextPid, teletextPid);
         ApplyAudioOverride(this, serviceId);
     }
-    // Without an announcement the pages on air may still hold subtitles.
+    // Without an announcement the pages on air may still hold subtitles. A wait for tables on
+    // a multiplex without any is told once, not every few seconds for as long as it lasts.
     while (running && ScanTables() == 0 && !WantsOnAirSearch(teletextPid)) {
-        LogPrintf("TezoApp: Not filtering??? Playback stopped...\n");
+        if (!scanRetrying)
+            LogPrintf("TezoApp: Not filtering??? Playback stopped...\n");
+        scanRetrying = true;
         sleep(1);
     }
+    scanRetrying = false;
     if (running)
         SelectAndStart(this, serviceId, &teletextPid, false);
 
     while (running) {
         sleep(2);
         int probedPid = -2, probedService = -2;
-        if (GetStatus(&probedPid, &probedService, &mode) != 0 && !KeepsDvbSubtitles(probedPid, probedService))
+        if (GetStatus(&probedPid, &probedService, &mode) != 0)
             FollowChange(this, probedPid, probedService);
         else
             FollowOnAirPages();

@@ -22,14 +22,6 @@ struct SubtitleEntry {
     struct timeval due;
 };
 
-// What a status report said of the service: a DVB subtitle service keeps running while it holds.
-struct ServiceReport {
-    int serviceId;
-    int mode;
-    int recording;
-    int videoFormat;
-};
-
 struct LineMetrics {
     int glyphHeight;
     int descent;
@@ -50,7 +42,6 @@ public:
     // Worker sequence and supervision loop.
     void Run();
     void ShowStartBanner();
-    bool KeepsDvbSubtitles(int teletextPid, int serviceId) const;
 
     // Subtitle source selection.
     int ScanTables();
@@ -97,15 +88,22 @@ public:
     int recording;
     int videoFormat;
 
+    // The service enigma reported last (-1 for none): the table scan reads its PMT only.
+    int serviceId;
+    // A scan that repeats a failed one while the worker waits for tables logs nothing new.
+    bool scanRetrying;
+
     int programCount;
     ProgramRecord programs[kMaxPrograms];
     int subtitleStreamCount;
     SubtitleStreamRecord subtitleStreams[kMaxSubtitleStreams];
     DvbSubtitleChoice dvbSubtitle;
-    ServiceReport dvbReport;  // when dvbSubtitle was chosen
 
     const char* subtitleLanguage;
     char channelLanguage[4];
+    // The last page choice found the service's subtitles announced in a wanted language, or a
+    // channel list line for it: what the service has is known, page or not.
+    bool pageSpokenFor;
 
     // The search for subtitle pages on air: on which PID, since when, and whether its failure
     // has been told.

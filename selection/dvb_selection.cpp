@@ -11,14 +11,6 @@ namespace {
 
 const int kHearingImpairedSubtileType = 5;
 
-// EN 300 468 table 26: 0x10-0x14 normal subtitles, 0x20-0x24 for the hard of hearing, each
-// for an aspect ratio or display; other types are not bitmap subtitles for the viewer.
-bool IsOfKind(int type, bool hardOfHearing)
-{
-    const int first = hardOfHearing ? 0x20 : 0x10;
-    return type >= first && type <= first + 4;
-}
-
 bool FindEntry(const SubtitleStreamRecord* streams, int streamCount, int serviceId, const char* language,
                bool hardOfHearing, DvbSubtitleChoice* choice)
 {
@@ -27,7 +19,7 @@ bool FindEntry(const SubtitleStreamRecord* streams, int streamCount, int service
             continue;
         for (int e = 0; e < streams[r].entryCount; e++) {
             const SubtitlingEntry& entry = streams[r].entries[e];
-            if (!IsOfKind(entry.type, hardOfHearing) || !LanguageMatches(entry.language, language))
+            if (!IsSubtitlingKind(entry.type, hardOfHearing) || !LanguageMatches(entry.language, language))
                 continue;
             *choice = {streams[r].pid, entry.compositionPage, entry.ancillaryPage, language};
             return true;
@@ -45,6 +37,14 @@ bool FindForLanguage(const SubtitleStreamRecord* streams, int streamCount, int s
 }
 
 }  // namespace
+
+// EN 300 468 table 26: each kind comes for an aspect ratio or display; other types are not
+// bitmap subtitles for the viewer.
+bool IsSubtitlingKind(int type, bool hardOfHearing)
+{
+    const int first = hardOfHearing ? 0x20 : 0x10;
+    return type >= first && type <= first + 4;
+}
 
 int ChooseDvbSubtitle(const SubtitleStreamRecord* streams, int streamCount, int serviceId, const char* language,
                       const char* secondLanguage, int subtileType, DvbSubtitleChoice* choice)

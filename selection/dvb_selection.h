@@ -17,6 +17,9 @@ enum { kDvbSubtitlesOff = 0, kDvbSubtitlesFallback = 1, kDvbSubtitlesFirst = 2 }
 
 enum { kNoDvbSubtitle = 0, kDvbFirstLanguage = 1, kDvbSecondLanguage = 2 };
 
+// Subtitling types 0x20-0x24 for the hard of hearing, or 0x10-0x14 normal subtitles.
+bool IsSubtitlingKind(int type, bool hardOfHearing);
+
 // The first language before the second; for each, the subtitling types of `subtileType`
 // (5 hearing impaired, else normal) before the other kind; then scan order. Languages match
 // as LanguageMatches has it.

@@ -1,9 +1,11 @@
-// Reader of the channel list and audio override line syntax.
+// Reader of the channel list and audio override line syntax, and the channel list's search for
+// a service's line.
 #include "selection/list_file.h"
 
 #include <cstring>
 
 #include "platform/paths.h"
+#include "selection/page_selection.h"
 
 namespace {
 
@@ -75,4 +77,24 @@ bool ParseListLine(const char* line, ListLine* parsed)
 FILE* OpenListFile(const char* receiverPath)
 {
     return fopen(RootedPath(receiverPath).c_str(), "r");
+}
+
+ChannelLineMatch FindChannelLine(FILE* file, int serviceId, const char* wantedLanguage, bool serviceOnly,
+                                 ListLine* found)
+{
+    char buffer[kListLineSize];
+    while (fgets(buffer, sizeof buffer, file) != nullptr) {
+        ListLine line;
+        if (!ParseListLine(buffer, &line) || line.serviceId != serviceId)
+            continue;
+        if (serviceOnly) {
+            *found = line;
+            return kServiceLine;
+        }
+        if (LanguageMatches(line.language, wantedLanguage)) {
+            *found = line;
+            return kServiceAndLanguageLine;
+        }
+    }
+    return kNoChannelLine;
 }

@@ -20,3 +20,12 @@ bool ParseListLine(const char* line, ListLine* parsed);
 
 // Opens a receiver file for reading (under TEZO_ROOT when set).
 FILE* OpenListFile(const char* receiverPath);
+
+// How a channel list line was found: the values of the worker's channel list search.
+enum ChannelLineMatch { kNoChannelLine = 0, kServiceLine = 1, kServiceAndLanguageLine = 2 };
+
+// The first usable line of the channel list for the service, read on from where the open file
+// stands: one in `wantedLanguage` as LanguageMatches has it, or in any language with
+// `serviceOnly` (ExternalSearchMode 1).
+ChannelLineMatch FindChannelLine(FILE* file, int serviceId, const char* wantedLanguage, bool serviceOnly,
+                                 ListLine* found);

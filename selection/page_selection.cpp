@@ -9,6 +9,7 @@
 #include "daemon/tezo_app.h"
 #include "platform/log.h"
 #include "selection/list_file.h"
+#include "selection/stream_choice.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool SameCode(const char* a, const char* b)
     return strncmp(a, b, 4) == 0;
 }
 
-enum { kNoMatch = 0, kStreamFirstLanguage = 1, kStreamSecondLanguage = 2, kChannelList = 3 };
+enum { kNoMatch = 0, kChannelList = 3 };
 
 // The channel list file for the first, then the second language.
 bool SearchChannelList(TezoApp& app, int serviceId, int* page, int* pid)
@@ -38,28 +39,8 @@ bool SearchChannelList(TezoApp& app, int serviceId, int* page, int* pid)
         app.SearchChannels(serviceId, pid, page, &app.subtitleLanguage, Settings.SecondLanguage) == 0)
         return false;
     LogPrintf("TezoApp: Fallback success! Found info in Tezo.channels\n");
+    app.pageSpokenFor = true;  // even a line with page 0: it says to show nothing
     return true;
-}
-
-// One pass over the scan records for a language, in scan order.
-bool SearchStream(TezoApp& app, int serviceId, const char* language, int* page, int* pid)
-{
-    for (int r = 0; r < app.programCount; r++) {
-        const ProgramRecord& record = app.programs[r];
-        if (record.programNumber != serviceId)
-            continue;
-        for (int e = 0; e < record.entryCount; e++) {
-            const TeletextEntry& entry = record.entries[e];
-            if (entry.type != Settings.SubtileType || !LanguageMatches(entry.language, language))
-                continue;
-            *page = entry.page;
-            *pid = record.pid;
-            app.subtitleLanguage = language;
-            LogPrintf("TezoApp: Match Language...found a subtitle [page: %x, pid: %d(%x)]\n", *page, *pid, *pid);
-            return true;
-        }
-    }
-    return false;
 }
 
 // A played-back recording reports no service id: the scan record carrying enigma's teletext
@@ -67,10 +48,7 @@ bool SearchStream(TezoApp& app, int serviceId, const char* language, int* page, 
 int PlaybackServiceId(const TezoApp& app, int serviceId, int pid)
 {
     LogPrintf("TezoApp: In file mode searching...\n");
-    for (int r = 0; r < app.programCount; r++)
-        if (app.programs[r].pid == pid)
-            return app.programs[r].programNumber;
-    return serviceId;
+    return ProgramOfTeletextPid(app.programs, app.programCount, pid, serviceId);
 }
 
 }  // namespace
@@ -98,50 +76,46 @@ int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** lan
         return 0;
     }
     LogPrintf("TezoApp::Scan through Tezo.channels Language: %s\n", wantedLanguage);
-    char buffer[kListLineSize];
-    while (fgets(buffer, sizeof buffer, file) != nullptr) {
-        ListLine line;
-        if (!ParseListLine(buffer, &line))
-            continue;
-        memcpy(channelLanguage, line.language, sizeof channelLanguage);
-        if (line.serviceId != serviceId)
-            continue;
-        const bool bySidOnly = Settings.ExternalSearchMode != 0;
-        if (!bySidOnly && !LanguageMatches(channelLanguage, wantedLanguage))
-            continue;
-        fclose(file);
-        *language = channelLanguage;
-        if (line.second != 0)
-            *pid = line.second;
-        if (line.third != 0)
-            *page = line.third;
-        if (bySidOnly) {
-            LogPrintf("TezoApp: SID Only MATCH: SID: %x, PID: %x, PAGE:%x\n", serviceId, line.second, line.third);
-            return 1;
-        }
+    ListLine line;
+    const ChannelLineMatch found =
+        FindChannelLine(file, serviceId, wantedLanguage, Settings.ExternalSearchMode != 0, &line);
+    fclose(file);
+    if (found == kNoChannelLine) {
+        LogPrintf("TezoApp::Nothing found in Tezo.channels\n");
+        return 0;
+    }
+    memcpy(channelLanguage, line.language, sizeof channelLanguage);
+    *language = channelLanguage;
+    if (line.second != 0)
+        *pid = line.second;
+    if (line.third != 0)
+        *page = line.third;
+    if (found == kServiceLine)
+        LogPrintf("TezoApp: SID Only MATCH: SID: %x, PID: %x, PAGE:%x\n", serviceId, line.second, line.third);
+    else
         LogPrintf("TezoApp: LANG+SID MATCH: SID: %x, PID: %x, PAGE:%x, LANG:%s\n", serviceId, line.second,
                   line.third, channelLanguage);
-        return 2;
-    }
-    fclose(file);
-    LogPrintf("TezoApp::Nothing found in Tezo.channels\n");
-    return 0;
+    return found;
 }
 
 int TezoApp::SelectSubtitle(int serviceId, int* page, int* pid)
 {
     if ((serviceId == -1 || serviceId == 0) && mode == 2 && *pid != -1)
         serviceId = PlaybackServiceId(*this, serviceId, *pid);
+    pageSpokenFor = AnnouncesSubtitlePage(programs, programCount, serviceId, Settings.Language, Settings.SecondLanguage);
     if (Settings.UseExternalChannels == 2) {
         LogPrintf("TezoApp: Tezo.channels is Enabled as OVERRIDE solution.\n");
         if (SearchChannelList(*this, serviceId, page, pid))
             return kChannelList;
     }
     LogPrintf("TezoApp: Search for subtitles in stream info...\n");
-    if (SearchStream(*this, serviceId, Settings.Language, page, pid))
-        return kStreamFirstLanguage;
-    if (SearchStream(*this, serviceId, Settings.SecondLanguage, page, pid))
-        return kStreamSecondLanguage;
+    const StreamChoice found = ChooseStreamPage(programs, programCount, serviceId, Settings.Language,
+                                                Settings.SecondLanguage, Settings.SubtileType, page, pid);
+    if (found != kNoStreamPage) {
+        subtitleLanguage = found == kStreamFirstLanguage ? Settings.Language : Settings.SecondLanguage;
+        LogPrintf("TezoApp: Match Language...found a subtitle [page: %x, pid: %d(%x)]\n", *page, *pid, *pid);
+        return found;
+    }
     if (Settings.UseExternalChannels == 1) {
         LogPrintf("TezoApp: Tezo.channels is Enabled as FALLBACK solution.\n");
         if (SearchChannelList(*this, serviceId, page, pid))

@@ -1,76 +1,63 @@
-// The table scan: the PAT, then every PMT it lists, read from the demultiplexer, for the
-// teletext and DVB subtitle streams of the current transport stream.
+// The table scan: the PAT, then the PMTs it lists that the page choice needs, read from the
+// demultiplexer, for the teletext and DVB subtitle streams of the current transport stream.
+// Several PMTs are read together, so programs whose PMT never comes cost one time-out in all.
 #include <unistd.h>
 
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "platform/demux.h"
 #include "platform/log.h"
+#include "selection/table_reads.h"
 #include "selection/table_parse.h"
 
 namespace {
 
 const unsigned long kDemuxBufferSize = 65536;
 const uint8_t kPatTableId = 0x00;
-const uint8_t kPmtTableId = 0x02;
 const uint32_t kSectionTimeoutMs = 5000;
 const unsigned kNothingFoundPauseSeconds = 3;
 
-int SetTableFilter(int fd, int pid, uint8_t tableId)
+// A scan that repeats a failed one while the worker waits for tables would only say again
+// what the first one said.
+void ScanFailure(const TezoApp& app, const char* line)
 {
-    SectionFilterParams params = {};
-    params.pid = uint16_t(pid);
-    params.filter[0] = tableId;
-    params.mask[0] = 0xFF;
-    params.timeoutMs = kSectionTimeoutMs;
-    params.flags = kDemuxCheckCrc | kDemuxOneShot | kDemuxImmediateStart;
-    return DemuxSetSectionFilter(fd, &params);
-}
-
-void StopAndClose(int fd)
-{
-    DemuxStop(fd);
-    DemuxClose(fd);
+    if (!app.scanRetrying)
+        LogPrintf("%s", line);
 }
 
 // Reads the PAT on a freshly opened descriptor: the bytes read, or -1 after logging and
 // closing.
-ssize_t ReadPat(int fd, uint8_t* pat)
+ssize_t ReadPat(const TezoApp& app, int fd, uint8_t* pat)
 {
     if (DemuxSetBufferSize(fd, kDemuxBufferSize) != 0) {
-        LogPrintf("TezoApp: <DMX_SET_BUFFERSIZE>\n");
+        ScanFailure(app, "TezoApp: <DMX_SET_BUFFERSIZE>\n");
         DemuxClose(fd);
         return -1;
     }
-    if (SetTableFilter(fd, 0, kPatTableId) != 0) {
-        LogPrintf("TezoApp: <DMX_SET_FILTER PAT>\n");
+    if (SetTableFilter(fd, 0, kPatTableId, kAnyTableIdExtension, kSectionTimeoutMs) != 0) {
+        ScanFailure(app, "TezoApp: <DMX_SET_FILTER PAT>\n");
         StopAndClose(fd);
         return -1;
     }
     const ssize_t length = DemuxRead(fd, pat, kSectionBufferSize);
     if (length <= 0) {
-        LogPrintf("TezoApp: <read PAT>\n");
+        ScanFailure(app, "TezoApp: <read PAT>\n");
         StopAndClose(fd);
         return -1;
     }
     return length;
 }
 
-// Reads and parses one PMT on `fd`; a failure skips this program only.
-void ScanProgramMap(TezoApp& app, int fd, int pmtPid)
+// The PMTs the page choice needs: the current service's alone when the PAT lists it (so a zap
+// is followed as soon as that one has come, whatever else the PAT lists); else every program's,
+// since a recording played back reports no service and its teletext PID must tell which one it
+// is.
+std::vector<ProgramMapLocation> ProgramsToRead(std::vector<ProgramMapLocation> programs, int serviceId)
 {
-    if (SetTableFilter(fd, pmtPid, kPmtTableId) != 0) {
-        LogPrintf("TezoApp: <DMX_SET_FILTER PMT>\n");
-        return;
-    }
-    uint8_t pmt[kSectionBufferSize];
-    const ssize_t length = DemuxRead(fd, pmt, sizeof pmt);
-    if (length <= 0) {
-        LogPrintf("TezoApp: <read PMT>\n");
-        return;
-    }
-    ParseProgramMap(pmt, size_t(length), app.programs, &app.programCount, app.subtitleStreams,
-                    &app.subtitleStreamCount);
+    for (const ProgramMapLocation& program : programs)
+        if (program.programNumber == serviceId)
+            return {program};
+    return programs;
 }
 
 }  // namespace
@@ -79,32 +66,29 @@ int TezoApp::ScanTables()
 {
     programCount = 0;
     subtitleStreamCount = 0;
-    int fd = DemuxOpen();
+    const int fd = DemuxOpen();
     if (fd < 0) {
-        LogPrintf("TezoApp: <open DMX>\n");
+        ScanFailure(*this, "TezoApp: <open DMX>\n");
         return 0;
     }
     uint8_t pat[kSectionBufferSize];
-    const ssize_t patLength = ReadPat(fd, pat);
+    const ssize_t patLength = ReadPat(*this, fd, pat);
     if (patLength < 0)
         return 0;
-    for (const ProgramMapLocation& program : ParseProgramAssociation(pat, size_t(patLength))) {
-        // Every PMT gets a fresh descriptor: nothing of the previous filter stays on it.
-        StopAndClose(fd);
-        fd = DemuxOpen();
-        if (fd < 0) {
-            LogPrintf("TezoApp: <open DMX>\n");
-            return 0;
-        }
-        ScanProgramMap(*this, fd, program.pid);
-    }
-    // A multiplex whose only subtitles are DVB ones has something to show as well.
-    if (programCount > 0 || (Settings.UseDvbSubtitles != kDvbSubtitlesOff && subtitleStreamCount > 0)) {
-        StopAndClose(fd);
-        return 1;
-    }
-    LogPrintf("TezoApp: <no Teletext on TS found>\n");
-    sleep(kNothingFoundPauseSeconds);
     StopAndClose(fd);
+    std::vector<ProgramMapRead> reads;
+    const bool opened = ReadProgramMaps(ProgramsToRead(ParseProgramAssociation(pat, size_t(patLength)), serviceId),
+                                        kSectionTimeoutMs, !scanRetrying, &reads);
+    for (const ProgramMapRead& read : reads)
+        if (!read.section.empty())
+            ParseProgramMap(read.section.data(), read.section.size(), programs, &programCount, subtitleStreams,
+                            &subtitleStreamCount);
+    if (!opened)
+        return 0;
+    // A multiplex whose only subtitles are DVB ones has something to show as well.
+    if (programCount > 0 || (Settings.UseDvbSubtitles != kDvbSubtitlesOff && subtitleStreamCount > 0))
+        return 1;
+    ScanFailure(*this, "TezoApp: <no Teletext on TS found>\n");
+    sleep(kNothingFoundPauseSeconds);
     return 0;
 }

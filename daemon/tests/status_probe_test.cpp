@@ -87,7 +87,6 @@ TEST_F(StatusProbeTest, ReportsChangesAcrossProbes)
     const std::string noFormat = Replaced(recording, "<tr><td>vidformat:<td>16:9</td></tr>\n", "");
     const std::string modeOne = Replaced(tv, "<td>Mode:</td><td>0<", "<td>Mode:</td><td>1<");
     const std::string otherRef = Replaced(tv, "1:0:1:fa6:1:1:0:0:0:0:", "1:0:1:fa6:1:1:0:0:0:1:");
-    const std::string forced = "TezoApp: Scan forced 1\n";
     const std::string strange = "TezoApp: Detected strange Enigma status...scanning????\n";
 
     const ProbeSequence sequences[] = {
@@ -121,25 +120,32 @@ TEST_F(StatusProbeTest, ReportsChangesAcrossProbes)
          {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}, {kPidList, modeOne, 1, 0x42C, 0xFA6, 1, 0, 4, ""}}},
         {"a change of service reference alone",
          {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}, {kPidList, otherRef, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
-        {"no tpid row forces a change every time",
-         {{kPidList, noTeletext, 1, -1, 0x2B, 0, 0, 4, forced}, {kPidList, noTeletext, 1, -1, 0x2B, 0, 0, 4, forced}}},
-        {"service id 1 forces a change every time",
-         {{kPidList, serviceOne, 1, 0x42C, 1, 0, 0, 4, forced}, {kPidList, serviceOne, 1, 0x42C, 1, 0, 0, 4, forced}}},
-        {"an empty status page leaves every output at -1",
-         {{kPidList, "", 1, -1, -1, -1, 0, 4, forced}, {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+        {"a service without teletext: its first report is a change, the same report again is not",
+         {{kPidList, noTeletext, 1, -1, 0x2B, 0, 0, 4, ""}, {kPidList, noTeletext, 0, -1, 0x2B, 0, 0, 4, ""}}},
+        {"the tpid row going missing is a change, and its return with the old PID is one",
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
+          {kPidList, Replaced(tv, "<tr><td>tpid:</td><td>42c</td></tr>\n", ""), 1, -1, 0xFA6, 0, 0, 4, ""},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+        {"service id 1 is a service like any other",
+         {{kPidList, serviceOne, 1, 0x42C, 1, 0, 0, 4, ""}, {kPidList, serviceOne, 0, 0x42C, 1, 0, 0, 4, ""}}},
+        {"an empty status page leaves every output at -1, once a change",
+         {{kPidList, "", 1, -1, -1, -1, 0, 4, ""},
+          {kPidList, "", 0, -1, -1, -1, 0, 4, ""},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
         {"a page without a service between two good ones: the second good one is a change",
          {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
-          {kPidList, "<html>garbage</html>\n", 1, -1, -1, -1, 0, 4, forced},
+          {kPidList, "<html>garbage</html>\n", 1, -1, -1, -1, 0, 4, ""},
           {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
           {kPidList, tv, 0, 0x42C, 0xFA6, 0, 0, 4, ""}}},
         {"the picture format survives a page without a service",
          {{kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, 16,
            "TezoApp: Started recording...\nTezoApp: Changed to video format: 16\n"},
-          {kPidList, "", 1, -1, -1, -1, 1, 16, forced},
+          {kPidList, "", 1, -1, -1, -1, 1, 16, ""},
           {kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, 16, ""}}},
-        {"no PID list is a strange status, and the next page a change",
+        {"no PID list is a strange status, told once while it lasts, and the next page a change",
          {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
           {"", tv, 1, -1, -1, -1, 0, 4, strange},
+          {"", tv, 0, -1, -1, -1, 0, 4, ""},
           {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
         {"a PID list without teletext still reads the status page",
          {{"101 video\n102 audio\n", tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
@@ -280,7 +286,7 @@ TEST_F(StatusProbeTest, EndSignalEndsARequestInFlight)
     int teletextPid, serviceId, mode;
     testing::internal::CaptureStderr();
     EXPECT_EQ(app_.GetStatus(&teletextPid, &serviceId, &mode), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: Scan forced 1\n") << "no answer, not a failure to start";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no answer, not a failure to start";
     const auto waited = std::chrono::steady_clock::now() - start;
     signal.join();
     webRequestsGoOn = nullptr;

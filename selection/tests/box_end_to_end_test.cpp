@@ -3,12 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-#include <set>
 #include <sys/wait.h>
-
-#include "tools/ttxgen/crc32.h"
-#include "box/ts_packet.h"
 
 #include "daemon/settings.h"
 #include "daemon/status_probe.h"
@@ -23,40 +18,6 @@ namespace {
 const char kLogin[] = "we ird@x";
 const char kPassword[] = "p:w/d';$(x)\"";
 
-// test-018.ts with a PAT that lists only the given programs (and the network entry). Its PAT
-// names 18 programs whose PMTs the capture does not carry; the scan would wait 5 seconds for
-// each of them.
-std::string WithTrimmedPat(const std::string& source, const std::set<int>& programs)
-{
-    std::string stream = ReadWholeFile(source);
-    for (size_t at = 0; at + kTsPacketSize <= stream.size(); at += kTsPacketSize) {
-        uint8_t* packet = reinterpret_cast<uint8_t*>(&stream[at]);
-        TsPacketInfo info;
-        if (!ParseTsPacket(packet, &info) || info.pid != 0 || !info.payloadStart || info.payloadLength < 9)
-            continue;
-        uint8_t* section = packet + (info.payload - packet) + 1 + info.payload[0];
-        const size_t room = kTsPacketSize - size_t(section - packet);
-        const size_t length = 3 + size_t((section[1] & 0x0F) << 8 | section[2]);
-        if (length > room || length < 12)
-            continue;
-        size_t kept = 8;
-        for (size_t e = 8; e + 4 <= length - 4; e += 4) {
-            const int program = section[e] << 8 | section[e + 1];
-            if (program == 0 || programs.count(program) != 0) {
-                std::copy(section + e, section + e + 4, section + kept);
-                kept += 4;
-            }
-        }
-        section[1] = uint8_t((section[1] & 0xF0) | ((kept + 1) >> 8));
-        section[2] = uint8_t(kept + 1);
-        const uint32_t crc = MpegCrc32(section, kept);
-        for (int b = 0; b < 4; b++)
-            section[kept + size_t(b)] = uint8_t(crc >> (24 - 8 * b));
-        std::fill(section + kept + 4, packet + kTsPacketSize, 0xFF);
-    }
-    return stream;
-}
-
 class BoxEndToEndTest : public testing::Test {
 protected:
     void SetUp() override
@@ -67,10 +28,9 @@ protected:
         const pid_t init = SpawnProcess({TEZO_BOX, "init", root_.path()}, {}, root_.Path("/init.log"));
         ASSERT_TRUE(WaitForExit(init, 30000, &status));
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadWholeFile(root_.Path("/init.log"));
-        root_.WriteFile("/test-018-two-programs.ts", WithTrimmedPat(italian, {1, 2}));
         port_ = FreeTcpPort();
         box_ = SpawnProcess({TEZO_BOX, "run", "--root", root_.path(), "--port", std::to_string(port_), "--ts", french,
-                             "--ts", root_.Path("/test-018-two-programs.ts"), "--login", kLogin, "--password", kPassword},
+                             "--ts", italian, "--login", kLogin, "--password", kPassword},
                             {}, root_.Path("/box.log"));
         SetDefaultSettings(&Settings);
         Settings.WebPort = port_;
@@ -165,11 +125,12 @@ TEST_F(BoxEndToEndTest, WrongCredentialsLeaveTheRowsMissing)
 {
     CopySettingText(Settings.WebPassword, sizeof Settings.WebPassword, "vole");
     int pid, sid;
+    // The first such page is a change; the same page again is none.
     for (int probe = 0; probe < 2; probe++) {
-        EXPECT_EQ(Probe(&pid, &sid), 1);
+        EXPECT_EQ(Probe(&pid, &sid), probe == 0 ? 1 : 0);
         EXPECT_EQ(pid, -1);
         EXPECT_EQ(sid, -1);
-        EXPECT_EQ(probeLog_, "TezoApp: Scan forced 1\n");
+        EXPECT_EQ(probeLog_, "");
     }
 }
 
@@ -201,14 +162,21 @@ TEST_F(BoxEndToEndTest, ScanFindsTheTeletextOfTheTunedMultiplex)
     EXPECT_EQ(french.entries[1].type, 2);
     EXPECT_EQ(french.entries[1].page, 0x889);
 
-    // Both Italian services list PID 1619: one record, for the first program of the PAT.
+    // Both Italian services list PID 1619, each with its own page. The PAT lists 18 more
+    // programs whose PMTs are not sent: with no service to read for, all share one time-out.
     ASSERT_NE(Control("/box/zap?sid=2&mux=1").find("\"sid\":2"), std::string::npos);
+    app_.serviceId = -1;
     testing::internal::CaptureStderr();
     EXPECT_EQ(app_.ScanTables(), 1);
-    testing::internal::GetCapturedStderr();
-    ASSERT_EQ(app_.programCount, 1);
-    EXPECT_EQ(app_.programs[0].pid, 1619);
-    EXPECT_EQ(app_.programs[0].programNumber, 1);
+    EXPECT_EQ(CountOccurrences(testing::internal::GetCapturedStderr(), "TezoApp: <read PMT>\n"), 18);
+    ASSERT_EQ(app_.programCount, 2);
+    const int pages[][2] = {{1, 0x776}, {2, 0x777}};
+    for (int r = 0; r < 2; r++) {
+        EXPECT_EQ(app_.programs[r].pid, 1619);
+        EXPECT_EQ(app_.programs[r].programNumber, pages[r][0]);
+        ASSERT_EQ(app_.programs[r].entryCount, 2);
+        EXPECT_EQ(app_.programs[r].entries[1].page, pages[r][1]);
+    }
 }
 
 }  // namespace

@@ -166,6 +166,36 @@ TEST_F(PageSelectionTest, ChoosesPageAndPid)
     }
 }
 
+// Whether the choice found the service's subtitles spoken for, page or not: only then may
+// nothing else (a search on air, DVB subtitles) take the place of what it chose.
+TEST_F(PageSelectionTest, KnowsWhenTheServiceIsSpokenFor)
+{
+    struct Case {
+        SelectionCase selection;
+        bool spokenFor;
+    };
+    const Case cases[] = {
+        {{"a page found", "eng", "", 2, 0, 0, kGermanAndEnglish, nullptr, 0xFA6, 0, 0x100, 1, 0x888, 0x42C, kFirst,
+          nullptr},
+         true},
+        {{"hard of hearing asked, only subtitles announced", "eng", "", 5, 0, 0, kGermanAndEnglish, nullptr, 0xFA6, 0,
+          0x100, 0, -1, 0x100, kFirst, nullptr},
+         true},
+        {{"a channel list line with page 0", "swe", "", 2, 1, 0, {}, "fa6 42d 0 swe\n", 0xFA6, 0, 0x100, 3, -1,
+          0x42D, kChannelLine, "swe"},
+         true},
+        {{"nothing in the wanted languages", "swe", "", 2, 1, 0, kGermanAndEnglish, nullptr, 0xFA6, 0, 0x100, 0, -1,
+          0x100, kFirst, nullptr},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection.name);
+        app_.pageSpokenFor = !c.spokenFor;
+        Run(c.selection);
+        EXPECT_EQ(app_.pageSpokenFor, c.spokenFor);
+    }
+}
+
 TEST_F(PageSelectionTest, LogsOverrideSearch)
 {
     Run({"override", "eng", "fra", 2, 2, 0, kGermanAndEnglish, "fa6 42d 889 fra\n", 0xFA6, 0, 0x100, 3, 0x889,

@@ -4,6 +4,7 @@
 
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
+#include "selection/table_reads.h"
 #include "tools/ttxgen/transport.h"
 #include "tests/support/fake_demux.h"
 #include "tests/support/test_root.h"
@@ -30,64 +31,165 @@ protected:
     std::string log_;
 };
 
+// The section filter of every PMT request: table id 2 and the program number exactly (the
+// filter's bytes after the first skip the two length bytes), CRC, one-shot, at once, and a
+// time-out no longer than the scan's.
+void ExpectPmtFilter(const DemuxRequest& r, int program)
+{
+    const uint8_t filter[3] = {0x02, uint8_t(program >> 8), uint8_t(program)};
+    for (int k = 0; k < 16; k++) {
+        EXPECT_EQ(r.filter[k], k < 3 ? filter[k] : 0) << k;
+        EXPECT_EQ(r.mask[k], k < 3 ? 0xFF : 0) << k;
+    }
+    EXPECT_GT(r.timeoutMs, 0u);
+    EXPECT_LE(r.timeoutMs, 5000u);
+    EXPECT_EQ(r.flags, 7u);
+}
+
 TEST_F(ScanTablesTest, ReadsEveryPmtOnAFreshDescriptor)
 {
-    // Program 2 repeats program 1's teletext PID; program 3's PMT never comes; program 4's
-    // filter is refused; program 5 has teletext of its own.
+    // Program 2 shares program 1's teletext PID with pages of its own; program 3's PMT never
+    // comes; program 4's filter is refused; program 5 has teletext of its own.
     FakeDemux demux(root_,
                     {{0x00, MakeProgramAssociation({{1, 0x100}, {0, 0x10}, {2, 0x101}, {3, 0x102}, {4, 0x103}, {5, 0x104}})},
                      {0x100, MakeProgramMap(1, {{0x06, 0x653, kItalian}})},
-                     {0x101, MakeProgramMap(2, {{0x06, 0x653, kItalian}})},
+                     {0x101, MakeProgramMap(2, {{0x06, 0x653, MakeTeletextDescriptor({{"ita", 2, 0x777}})}})},
                      {0x103, MakeProgramMap(4, {{0x06, 0x654, kItalian}})},
                      {0x104, MakeProgramMap(5, {{0x02, 0x200, {}}, {0x06, 0x655, kItalian}})}},
                     {}, {0x103});
     app_.programCount = 7;
     EXPECT_EQ(Scan(), 1);
-    EXPECT_EQ(log_, "TezoApp: <read PMT>\nTezoApp: <DMX_SET_FILTER PMT>\n");
-    ASSERT_EQ(app_.programCount, 2);
-    EXPECT_EQ(app_.programs[0].pid, 0x653);
-    EXPECT_EQ(app_.programs[0].programNumber, 1);
-    EXPECT_EQ(app_.programs[1].pid, 0x655);
-    EXPECT_EQ(app_.programs[1].programNumber, 5);
-
-    // connection, operation, PID, filter byte 0
-    struct Step {
-        int connection;
-        uint32_t op;
-        uint32_t pid;
-        uint8_t table;
-    };
-    const std::vector<Step> expected = {
-        {1, kDemuxOpSetBufferSize, 0, 0},      {1, kDemuxOpSetSectionFilter, 0, 0x00},
-        {1, kDemuxOpStop, 0, 0},               {2, kDemuxOpSetSectionFilter, 0x100, 0x02},
-        {2, kDemuxOpStop, 0, 0},               {3, kDemuxOpSetSectionFilter, 0x101, 0x02},
-        {3, kDemuxOpStop, 0, 0},               {4, kDemuxOpSetSectionFilter, 0x102, 0x02},
-        {4, kDemuxOpStop, 0, 0},               {5, kDemuxOpSetSectionFilter, 0x103, 0x02},
-        {5, kDemuxOpStop, 0, 0},               {6, kDemuxOpSetSectionFilter, 0x104, 0x02},
-        {6, kDemuxOpStop, 0, 0},
-    };
-    const std::vector<SeenRequest> seen = demux.Requests();
-    ASSERT_EQ(seen.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); i++) {
-        SCOPED_TRACE("request " + std::to_string(i));
-        EXPECT_EQ(seen[i].connection, expected[i].connection);
-        EXPECT_EQ(seen[i].request.op, expected[i].op);
-        if (expected[i].op == kDemuxOpSetBufferSize) {
-            EXPECT_EQ(seen[i].request.value, 65536u);
-        }
-        if (expected[i].op != kDemuxOpSetSectionFilter)
-            continue;
-        const DemuxRequest& r = seen[i].request;
-        EXPECT_EQ(r.pid, expected[i].pid);
-        EXPECT_EQ(r.filter[0], expected[i].table);
-        EXPECT_EQ(r.mask[0], 0xFF);
-        for (int k = 1; k < 16; k++) {
-            EXPECT_EQ(r.filter[k], 0);
-            EXPECT_EQ(r.mask[k], 0);
-        }
-        EXPECT_EQ(r.timeoutMs, 5000u);
-        EXPECT_EQ(r.flags, 7u);
+    EXPECT_EQ(log_, "TezoApp: <DMX_SET_FILTER PMT>\nTezoApp: <read PMT>\n");
+    ASSERT_EQ(app_.programCount, 3);
+    const int expected[][3] = {{0x653, 1, 0x776}, {0x653, 2, 0x777}, {0x655, 5, 0x776}};
+    for (int r = 0; r < 3; r++) {
+        EXPECT_EQ(app_.programs[r].pid, expected[r][0]);
+        EXPECT_EQ(app_.programs[r].programNumber, expected[r][1]);
+        EXPECT_EQ(app_.programs[r].entries[0].page, expected[r][2]);
     }
+
+    // The PAT on the first descriptor, with the buffer size; then each PMT on one of its own,
+    // every one stopped.
+    const std::vector<SeenRequest> seen = demux.Requests();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0].request.op, kDemuxOpSetBufferSize);
+    EXPECT_EQ(seen[0].request.value, 65536u);
+    EXPECT_EQ(seen[1].request.op, kDemuxOpSetSectionFilter);
+    EXPECT_EQ(seen[1].request.pid, 0u);
+    EXPECT_EQ(seen[1].request.timeoutMs, 5000u);
+    std::map<uint32_t, int> connectionOfPid;
+    std::map<int, int> stops;
+    for (const SeenRequest& r : seen) {
+        if (r.request.op == kDemuxOpStop)
+            stops[r.connection]++;
+        if (r.request.op != kDemuxOpSetSectionFilter || r.request.pid == 0)
+            continue;
+        SCOPED_TRACE("PMT PID " + std::to_string(r.request.pid));
+        ExpectPmtFilter(r.request, int(r.request.pid) - 0xFF);
+        EXPECT_NE(r.connection, 1);
+        EXPECT_EQ(connectionOfPid.count(r.request.pid), 0u) << "one filter per PMT";
+        connectionOfPid[r.request.pid] = r.connection;
+    }
+    EXPECT_EQ(connectionOfPid.size(), 5u);
+    for (int connection = 1; connection <= 6; connection++)
+        EXPECT_EQ(stops[connection], 1) << "connection " << connection;
+}
+
+// The page choice needs the current service's PMT only: when the PAT lists it, no other is
+// asked for, so programs whose PMT never comes cannot hold up a zap.
+TEST_F(ScanTablesTest, TheCurrentServicesPmtAlone)
+{
+    std::map<int, Bytes> sections = {{0x00, MakeProgramAssociation({{1, 0x101}, {2, 0x102}, {3, 0x103}})}};
+    for (int program = 1; program <= 3; program++)
+        sections[0x100 + program] = MakeProgramMap(program, {{0x06, 0x600 + program, kItalian}});
+    struct Case {
+        const char* name;
+        int serviceId;
+        std::vector<int> programs;  // of the records, in order
+    };
+    const Case cases[] = {
+        {"a listed service", 2, {2}},
+        {"a service the PAT does not list", 7, {1, 2, 3}},
+        {"no service (a recording played back)", 0, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDemux demux(root_, sections);
+        app_.serviceId = c.serviceId;
+        EXPECT_EQ(Scan(), 1);
+        std::vector<int> programs;
+        for (int r = 0; r < app_.programCount; r++)
+            programs.push_back(app_.programs[r].programNumber);
+        EXPECT_EQ(programs, c.programs);
+        int pmtFilters = 0;
+        for (const SeenRequest& r : demux.Requests())
+            pmtFilters += r.request.op == kDemuxOpSetSectionFilter && r.request.pid != 0;
+        EXPECT_EQ(pmtFilters, int(c.programs.size()));
+        unlink(root_.Path(TEZO_DEMUX_PATH).c_str());
+    }
+}
+
+// Some multiplexes send several programs' PMTs on one PID: each program is read by its own
+// number, not taken from whichever PMT comes first on the PID.
+TEST_F(ScanTablesTest, ProgramsSharingAPmtPid)
+{
+    FakeDemux demux(root_, {{0x00, MakeProgramAssociation({{1, 0x100}, {2, 0x100}})},
+                            {0x100, MakeProgramMap(1, {{0x06, 0x653, kItalian}})}});
+    demux.AddSection(0x100, MakeProgramMap(2, {{0x06, 0x654, MakeTeletextDescriptor({{"ita", 2, 0x777}})}}));
+    const struct {
+        int serviceId;
+        std::vector<int> pids;
+    } cases[] = {{2, {0x654}}, {1, {0x653}}, {0, {0x653, 0x654}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serviceId);
+        app_.serviceId = c.serviceId;
+        EXPECT_EQ(Scan(), 1);
+        std::vector<int> pids;
+        for (int r = 0; r < app_.programCount; r++)
+            pids.push_back(app_.programs[r].pid);
+        EXPECT_EQ(pids, c.pids);
+    }
+}
+
+// A PAT that lists programs whose PMTs nobody sends, ahead of those that are sent: the scan
+// reads them together within one time-out, so the later ones are still read, and each missing
+// one is told once.
+TEST_F(ScanTablesTest, MissingPmtsShareOneTimeOut)
+{
+    const int kMissing = 3 * kParallelPmtReads / 2;
+    std::map<int, Bytes> sections;
+    std::vector<std::pair<int, int>> pat;
+    std::set<int> silent;
+    for (int program = 1; program <= kMissing; program++) {
+        pat.push_back({program, 0x100 + program});
+        silent.insert(0x100 + program);
+    }
+    for (int program : {kMissing + 1, kMissing + 2}) {
+        pat.push_back({program, 0x100 + program});
+        sections[0x100 + program] = MakeProgramMap(program, {{0x06, 0x653, kItalian}});
+    }
+    sections[0x00] = MakeProgramAssociation(pat);
+    FakeDemux demux(root_, sections);
+    demux.KeepSilentOn(silent);
+    app_.serviceId = -1;
+    EXPECT_EQ(Scan(), 1);
+    ASSERT_EQ(app_.programCount, 2);
+    EXPECT_EQ(app_.programs[0].programNumber, kMissing + 1);
+    EXPECT_EQ(app_.programs[1].programNumber, kMissing + 2);
+    std::string told;
+    for (int i = 0; i < kMissing; i++)
+        told += "TezoApp: <read PMT>\n";
+    EXPECT_EQ(log_, told);
+
+    // Filters overlap: more than one is open at a time, never more than the limit.
+    int open = 0, mostOpen = 0;
+    for (const SeenRequest& r : demux.Requests()) {
+        if (r.request.op == kDemuxOpSetSectionFilter && r.request.pid != 0)
+            mostOpen = std::max(mostOpen, ++open);
+        else if (r.request.op == kDemuxOpStop && r.connection != 1)
+            open--;
+    }
+    EXPECT_EQ(mostOpen, kParallelPmtReads);
 }
 
 TEST_F(ScanTablesTest, DeviceFailuresEndTheScan)

@@ -11,9 +11,25 @@
 
 #include "platform/demux_protocol.h"
 
+namespace {
+
+// As the driver filters: byte 0 of the filter is the table id, the bytes after it skip the
+// section's two length bytes.
+bool Accepts(const DemuxRequest& request, const std::vector<uint8_t>& section)
+{
+    for (size_t k = 0; k < 16; k++) {
+        const size_t at = k == 0 ? 0 : k + 2;
+        if (request.mask[k] != 0 && (at >= section.size() || ((section[at] ^ request.filter[k]) & request.mask[k]) != 0))
+            return false;
+    }
+    return !section.empty();
+}
+
+}  // namespace
+
 FakeDemux::FakeDemux(const TestRoot& root, std::map<int, Bytes> sections, std::set<uint32_t> failingOps,
                      std::set<int> failingFilterPids, int maxConnections)
-    : sections_(std::move(sections)), failingOps_(std::move(failingOps)),
+    : sections_(sections.begin(), sections.end()), failingOps_(std::move(failingOps)),
       failingFilterPids_(std::move(failingFilterPids)), maxConnections_(maxConnections)
 {
     root.MakeDirs("/dev/dvb/card0");
@@ -42,6 +58,18 @@ FakeDemux::~FakeDemux()
         close(listener_);
     close(wake_[0]);
     close(wake_[1]);
+}
+
+void FakeDemux::AddSection(int pid, Bytes section)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    sections_.emplace(pid, std::move(section));
+}
+
+void FakeDemux::KeepSilentOn(std::set<int> pids)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    silentPids_ = std::move(pids);
 }
 
 void FakeDemux::PlayOnPesFilter(std::vector<Bytes> blocks)
@@ -138,11 +166,20 @@ void FakeDemux::Answer(int fd, const DemuxRequest& request)
     }
     if (request.op != kDemuxOpSetSectionFilter)
         return;
-    const auto section = sections_.find(int(request.pid));
-    if (section != sections_.end() && !section->second.empty() && section->second[0] == request.filter[0])
-        send(fd, section->second.data(), section->second.size(), MSG_NOSIGNAL);
-    else
-        send(fd, "", 0, MSG_NOSIGNAL);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (silentPids_.count(int(request.pid)) != 0)
+            return;
+    }
+    Bytes answer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto pidSections = sections_.equal_range(int(request.pid));
+        for (auto section = pidSections.first; section != pidSections.second && answer.empty(); ++section)
+            if (Accepts(request, section->second))
+                answer = section->second;
+    }
+    send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
 }
 
 void FakeDemux::SendNextBlock()

@@ -1,7 +1,7 @@
 // A stand-in for the virtual receiver's demultiplexer socket: records every request with the
-// connection it came on, serves one section per section filter from a table by PID (a PID
-// without one times out at once), plays a list of 184-byte blocks after a PES filter, and
-// fails requests on demand.
+// connection it came on, serves one section per section filter from a table by PID, the first
+// its filter accepts (a PID without one times out at once, a silent one never answers), plays
+// a list of 184-byte blocks after a PES filter, and fails requests on demand.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -30,6 +30,12 @@ public:
     FakeDemux(const FakeDemux&) = delete;
     FakeDemux& operator=(const FakeDemux&) = delete;
 
+    // One more section on a PID that has one already (programs sending their PMTs on one PID):
+    // a filter gets the first section its filter and mask accept.
+    void AddSection(int pid, Bytes section);
+    // Section filters on these PIDs get no answer at all, not even a time-out: a table nobody
+    // sends, on a driver whose time-out the reader does not wait for.
+    void KeepSilentOn(std::set<int> pids);
     // Blocks sent, one a message, on the connection of each PES filter until a stop.
     void PlayOnPesFilter(std::vector<Bytes> blocks);
     std::vector<SeenRequest> Requests();
@@ -41,9 +47,10 @@ private:
     void Answer(int fd, const DemuxRequest& request);
     void SendNextBlock();
 
-    std::map<int, Bytes> sections_;
+    std::multimap<int, Bytes> sections_;
     std::set<uint32_t> failingOps_;
     std::set<int> failingFilterPids_;
+    std::set<int> silentPids_;
     int maxConnections_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};

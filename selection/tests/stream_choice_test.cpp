@@ -1,0 +1,83 @@
+// The plain decisions of the teletext choice: whether a service's tables speak of subtitles in
+// the wanted languages, and what follows a choice without a page.
+#include "selection/stream_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "selection/dvb_selection.h"
+
+namespace {
+
+ProgramRecord Record(int pid, int programNumber, std::vector<TeletextEntry> entries)
+{
+    ProgramRecord record = {};
+    record.pid = pid;
+    record.programNumber = programNumber;
+    record.entryCount = int(entries.size());
+    for (size_t k = 0; k < entries.size(); k++)
+        record.entries[k] = entries[k];
+    return record;
+}
+
+TEST(AnnouncesSubtitlePage, AnyTypeOfSubtitlesInEitherLanguage)
+{
+    struct Case {
+        const char* name;
+        std::vector<ProgramRecord> records;
+        const char* language;
+        const char* secondLanguage;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"subtitles", {Record(0x42C, 7, {{"fra", 2, 0x889}})}, "fra", "", true},
+        {"hard of hearing subtitles", {Record(0x42C, 7, {{"fra", 5, 0x888}})}, "fra", "", true},
+        {"second language, through its synonym", {Record(0x42C, 7, {{"deu", 2, 0x150}})}, "eng", "ger", true},
+        {"an index page is no subtitle page", {Record(0x42C, 7, {{"fra", 1, 0x100}})}, "fra", "eng", false},
+        {"another language", {Record(0x42C, 7, {{"eng", 2, 0x888}})}, "fra", "", false},
+        {"another service", {Record(0x42C, 8, {{"fra", 2, 0x889}})}, "fra", "", false},
+        {"the second of two records", {Record(0x42C, 7, {{"eng", 2, 0x888}}), Record(0x42D, 7, {{"fra", 5, 0x801}})},
+         "fra", "", true},
+        {"no records", {}, "fra", "eng", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AnnouncesSubtitlePage(c.records.data(), int(c.records.size()), 7, c.language, c.secondLanguage),
+                  c.announced);
+    }
+}
+
+TEST(FollowUpWithoutPage, WhatTheTablesOrTheChannelListSayIsNotOverruled)
+{
+    struct Case {
+        const char* name;
+        int useDvbSubtitles;
+        bool searchWanted;
+        bool spokenFor;
+        NoPageFollowUp next;
+    };
+    const Case cases[] = {
+        {"announced of another type: no search", kDvbSubtitlesFallback, true, true, kShowNothing},
+        {"announced of another type: no DVB either", kDvbSubtitlesFallback, false, true, kShowNothing},
+        {"nothing announced: search on air, DVB after it", kDvbSubtitlesFallback, true, false, kSearchPagesOnAir},
+        {"nothing announced, no search: DVB", kDvbSubtitlesFallback, false, false, kTryDvbSubtitles},
+        {"DVB before teletext found none: search", kDvbSubtitlesFirst, true, false, kSearchPagesOnAir},
+        {"DVB before teletext found none, no search", kDvbSubtitlesFirst, false, false, kShowNothing},
+        {"DVB off, no search", kDvbSubtitlesOff, false, false, kShowNothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FollowUpWithoutPage(c.useDvbSubtitles, c.searchWanted, c.spokenFor), c.next);
+    }
+}
+
+TEST(ProgramOfTeletextPid, FirstRecordOnThePid)
+{
+    const std::vector<ProgramRecord> records = {Record(0x42C, 7, {}), Record(0x653, 1, {}), Record(0x653, 2, {})};
+    EXPECT_EQ(ProgramOfTeletextPid(records.data(), 3, 0x653, 0), 1);
+    EXPECT_EQ(ProgramOfTeletextPid(records.data(), 3, 0x654, -1), -1);
+}
+
+}  // namespace
