@@ -2,6 +2,7 @@
 // watches, recording, playback of a recording, picture format, menu and audio choice.
 // Every change is logged; every method is safe from any thread.
 #pragma once
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -51,6 +52,9 @@ public:
     void SetVideoFormat(int format);
     void SetMenuShown(bool shown);
     void SetAudio(int pid, int channel);
+    // Status pages served: a test counts a worker's supervision cycles by them.
+    void NoteStatusPageServed() { statusPagesServed_++; }
+    int statusPagesServed() const { return statusPagesServed_; }
 
 private:
     const ServiceInfo& Service(ServiceRef ref) const;
@@ -68,4 +72,5 @@ private:
     bool menuShown_ = false;
     int audioPid_ = -1;
     int audioChannel_ = -1;
+    std::atomic<int> statusPagesServed_{0};
 };

@@ -125,11 +125,11 @@ std::string StateJson(const Receiver& receiver)
     snprintf(text, sizeof text,
              "{\"mux\":%d,\"sid\":%d,\"tpid\":%d,\"reportedSid\":%d,\"mode\":%d,\"recording\":%s,"
              "\"playback\":%s,\"format\":\"%s\",\"menu\":%s,\"audioPid\":%d,\"audioChannel\":%d,"
-             "\"reference\":\"%s\",\"services\":[",
+             "\"reference\":\"%s\",\"statusPages\":%d,\"services\":[",
              v.mux, v.service ? v.service->serviceId : -1, v.service ? v.service->teletextPid : -1,
              v.reportedServiceId, v.mode, v.recording ? "true" : "false", v.playback ? "true" : "false",
              v.videoFormat == 16 ? "16:9" : "4:3", v.menuShown ? "true" : "false", v.audioPid, v.audioChannel,
-             v.reference.c_str());
+             v.reference.c_str(), receiver.statusPagesServed());
     std::string json = text;
     const char* separator = "";
     for (size_t m = 0; m < receiver.multiplexes().size(); m++) {

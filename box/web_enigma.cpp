@@ -67,8 +67,10 @@ void AddEnigmaRoutes(WebServer* server, Receiver* receiver, const Credentials& c
         response.set_content(PidListPage(receiver->View()), "text/plain");
     });
     server->Get("/cgi-bin/status", [receiver, credentials](const httplib::Request& request, httplib::Response& response) {
-        if (Authorised(request, response, credentials))
-            response.set_content(StatusPage(receiver->View()), "text/html");
+        if (!Authorised(request, response, credentials))
+            return;
+        response.set_content(StatusPage(receiver->View()), "text/html");
+        receiver->NoteStatusPageServed();
     });
     server->Get("/cgi-bin/setAudio", [receiver, credentials](const httplib::Request& request, httplib::Response& response) {
         if (!Authorised(request, response, credentials))

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <netinet/in.h>
@@ -23,9 +24,9 @@
 
 namespace {
 
-// A plain HTTP/1.0 POST (the box takes changes only so), so the fixture needs no HTTP library
-// on a receiver build.
-int HttpPost(int port, const std::string& target)
+// A plain HTTP/1.0 request (the box takes changes as POST only), so the fixture needs no HTTP
+// library on a receiver build: the status, -1 when nothing answered, and the body.
+int HttpRequest(int port, const char* method, const std::string& target, std::string* body = nullptr)
 {
     const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
@@ -37,8 +38,8 @@ int HttpPost(int port, const std::string& target)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(uint16_t(port));
-    const std::string request = "POST " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string request = std::string(method) + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" +
+                                std::to_string(port) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     std::string answer;
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
@@ -50,6 +51,9 @@ int HttpPost(int port, const std::string& target)
     int status = -1;
     if (sscanf(answer.c_str(), "HTTP/%*d.%*d %d", &status) != 1)
         return -1;
+    const size_t headersEnd = answer.find("\r\n\r\n");
+    if (body != nullptr)
+        *body = headersEnd == std::string::npos ? "" : answer.substr(headersEnd + 4);
     return status;
 }
 
@@ -135,7 +139,25 @@ pid_t BoxHarness::StartDaemon()
 
 int BoxHarness::Control(const std::string& target) const
 {
-    return HttpPost(port_, target);
+    return HttpRequest(port_, "POST", target);
+}
+
+std::string BoxHarness::State() const
+{
+    std::string body;
+    return HttpRequest(port_, "GET", "/box/state", &body) == 200 ? body : "";
+}
+
+int BoxHarness::StatusPagesServed() const
+{
+    const std::string state = State();
+    const size_t at = state.find("\"statusPages\":");
+    return at == std::string::npos ? -1 : atoi(state.c_str() + at + 14);
+}
+
+bool BoxHarness::WaitForStatusPages(int count, int timeoutMs) const
+{
+    return WaitUntil([&] { return StatusPagesServed() >= count; }, timeoutMs);
 }
 
 std::string BoxHarness::Log() const

@@ -40,6 +40,11 @@ public:
 
     // A control route of the box, sent as POST: the HTTP status, -1 when nothing answered.
     int Control(const std::string& target) const;
+    // /box/state as the box answers it ("" when it does not).
+    std::string State() const;
+    // Status pages the box served: each of the worker's supervision cycles asks for one.
+    int StatusPagesServed() const;
+    bool WaitForStatusPages(int count, int timeoutMs) const;
 
     std::string Log() const;
     std::string BoxLog() const;

@@ -19,7 +19,6 @@
 
 namespace {
 
-const char kForcedChange[] = "TezoApp: Scan forced 1\n";
 const int kTextColour = 31;
 const int kBoxColour = 26;
 // White's first entry in the box's colour map, one of enigma's menu colours.
@@ -87,10 +86,10 @@ TEST(DvbSubtitles, ChosenForAServiceWithoutTeletextAndKeptUntilAZap)
     ASSERT_TRUE(box.WaitForLog(arrival, kCycleMs)) << box.Log();
     // German normal subtitles (page 5) before the ones for the hard of hearing listed first.
     ASSERT_TRUE(box.WaitForLog(FoundDvbLine(kDvbSubtitlePid, 5), kCycleMs)) << box.Log();
-    // Every status report still forces a change; none of them tears the subtitles down.
-    const int forced = box.CountInLog(kForcedChange);
-    ASSERT_TRUE(box.WaitForLog(kForcedChange, 3 * kCycleMs, forced + 3)) << box.Log();
+    // The status reports after it, all without a teletext PID, are no change: the subtitles stay.
+    ASSERT_TRUE(box.WaitForStatusPages(box.StatusPagesServed() + 3, 3 * kCycleMs)) << box.State();
     EXPECT_EQ(box.CountInLog(arrival), 1) << box.Log();
+    EXPECT_EQ(box.CountInLog("TezoApp: DVB subtitles started"), 1) << box.Log();
 
     ASSERT_EQ(box.Control(ZapTo(kGermanService, 0)), 200);
     ASSERT_TRUE(box.WaitForLog(NewServiceLine(0x201, kGermanService), kCycleMs)) << box.Log();

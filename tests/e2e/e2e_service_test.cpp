@@ -85,16 +85,17 @@ TEST_F(ServiceFollowing, ZapsRestartOnTheNewPageAndServicesWithoutSubtitlesLeave
     ASSERT_TRUE(box.WaitForQuietOsd(kPageMs));
     EXPECT_EQ(CheckLowestLine(box.Osd(), 530, kTextColour, kBoxColour), "");
 
-    // Radio: enigma reports no teletext PID, a change in every cycle; each one clears and scans.
+    // Radio: enigma reports no teletext PID. The zap is one change; the same report in the
+    // cycles after it is none, so nothing is torn down or scanned again.
     ASSERT_EQ(box.Control(ZapTo(kRadioService, 1)), 200);
     const std::string noTeletext = NewServiceLine(-1, kRadioService);
     ASSERT_TRUE(box.WaitForLog(noTeletext, kCycleMs)) << box.Log();
     EXPECT_TRUE(box.WaitForOsd(IsBlank, kCycleMs));
     const size_t drawn = box.Trace().size();
-    ASSERT_TRUE(box.WaitForLog(noTeletext, 2 * kCycleMs, 2)) << box.Log();
+    ASSERT_TRUE(box.WaitForStatusPages(box.StatusPagesServed() + 3, 3 * kCycleMs)) << box.State();
+    EXPECT_EQ(box.CountInLog(noTeletext), 1) << box.Log();
     EXPECT_TRUE(box.Osd().IsBlank());
     EXPECT_EQ(box.Trace().size(), drawn);
-    EXPECT_GE(box.CountInLog("TezoApp: Scan forced 1\n"), 2);
 
     // French only, while German and Swedish are wanted: teletext, but no page for us.
     ASSERT_EQ(box.Control(ZapTo(kFrenchService, 0)), 200);

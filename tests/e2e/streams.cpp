@@ -128,13 +128,13 @@ bool WriteDvbSubtitleTablesStream(const std::string& path)
                                  {{kMpegAudio, kDvbAudioPid, {}}, {kPrivateData, kDvbSubtitlePid, subtitling}});
 }
 
-bool WriteOnAirStream(const std::string& path, int seconds)
+bool WriteOnAirStream(const std::string& path, int seconds, int serviceId)
 {
     FILE* out = fopen(path.c_str(), "wb");
     if (out == nullptr)
         return false;
     ttxgen::Service service;
-    service.number = kOnAirService;
+    service.number = serviceId;
     service.pmtPid = 0x180;
     service.teletextPid = kOnAirTeletextPid;
     service.entries.push_back({"und", 2, 0x888});

@@ -33,4 +33,4 @@ const int kOnAirService = 104;
 const int kOnAirTeletextPid = 0x204;
 const int kOnAirGermanPage = 0x690;
 const int kOnAirSwedishPage = 0x691;
-bool WriteOnAirStream(const std::string& path, int seconds);
+bool WriteOnAirStream(const std::string& path, int seconds, int serviceId = kOnAirService);
