@@ -8,11 +8,14 @@ environment:
   SOAK_SECONDS       length of the storm (default 600; an hour for a release)
   SOAK_ZAP_SECONDS   time between zaps (default 6)
   SOAK_MAX_RSS_MB    the worker's resident memory that counts as unbounded (default 48)
+  SOAK_STEADY_SECONDS  time on the clean sample after the storm, to measure the steady
+                     state's log growth (default 120)
   SOAK_KEEP=1        keep the work folder (logs, receiver root) for a look afterwards
   TEZO_SHARED_DIR    folder holding samples/ (default: ../shared beside the repository)
 
-Prints worker starts, crashes, peak and final resident memory, log lines per minute and
-whether subtitles came back; exits 1 when a worker crashed, memory passed the bound or the
+Prints worker starts, crashes, peak and final resident memory, log lines per minute, the log's
+growth per hour in the storm and in the steady state after it (the box keeps the log in RAM)
+and whether subtitles came back; exits 1 when a worker crashed, memory passed the bound or the
 subtitles did not come back.
 """
 import collections
@@ -230,8 +233,8 @@ def write_settings(build, root, port):
 # --- The run ---------------------------------------------------------------------------
 
 def storm(box, census, daemon_pid, flag, seconds, zap_seconds):
-    # The small sample's PAT names programs whose PMTs never come: each visit there makes the
-    # table scan wait out its timeouts, so it is visited only now and then.
+    # The small sample's PAT names programs whose PMTs never come; a zap there reads the
+    # service's own PMT only, and a worker that starts there reads them all within one time-out.
     storm, clean = (SAMPLE_SERVICE, STORM_MUX), (SAMPLE_SERVICE, CLEAN_MUX)
     tour = [storm, clean, storm, clean, storm, (1, OTHER_MUX), storm, clean, storm, clean, storm, (2, OTHER_MUX)]
     start = time.monotonic()
@@ -276,6 +279,18 @@ def subtitles_return(box, census, osd, shapes, seconds):
     return wait_until("the sample's subtitles", drawn, seconds), matched
 
 
+def steady_growth(path, census, seconds):
+    """The log's growth while the worker stays on one service: bytes and lines per hour."""
+    before = open(path, "rb").read()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        census.sample()
+        time.sleep(0.5)
+    added = open(path, "rb").read()[len(before):]
+    per_hour = 3600.0 / max(seconds, 1e-9)
+    return len(added) * per_hour, added.count(b"\n") * per_hour, added
+
+
 def log_rate(path, minutes):
     lines = open(path, "rb").read().decode("latin-1").splitlines()
     common = collections.Counter(lines).most_common(5)
@@ -285,6 +300,7 @@ def log_rate(path, minutes):
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, "build"))
     seconds = float(os.environ.get("SOAK_SECONDS", "600"))
+    steady_seconds = float(os.environ.get("SOAK_STEADY_SECONDS", "120"))
     zap_seconds = float(os.environ.get("SOAK_ZAP_SECONDS", "6"))
     max_rss_kb = int(os.environ.get("SOAK_MAX_RSS_MB", "48")) * 1024
     samples = os.path.join(os.environ.get("TEZO_SHARED_DIR", os.path.join(REPO, "..", "shared")), "samples")
@@ -327,6 +343,8 @@ def main():
             os.unlink(flag)
         back, matched = subtitles_return(box, census, os.path.join(root, "dev", "fb", "0"), shapes, 120)
         minutes = (time.monotonic() - started) / 60
+        storm_bytes = os.path.getsize(tezo_log_path)
+        steady_bytes, steady_lines, steady_added = steady_growth(tezo_log_path, census, steady_seconds)
         # Workers told to end finish the cycle they are in (a table scan may take a while):
         # the final figure is the newest worker's.
         alive = our_workers()
@@ -363,6 +381,10 @@ def main():
     print("soak: log lines/minute    %.0f; most frequent:" % rate)
     for line, count in common:
         print("  %7d  %s" % (count, line[:100]))
+    print("soak: log growth/hour     storm %.0f kB; steady on the clean sample %.0f bytes (%.0f lines)" %
+          (storm_bytes * 60 / max(minutes, 1e-9) / 1024, steady_bytes, steady_lines))
+    for line in steady_added.decode("latin-1").splitlines()[:5]:
+        print("  steady: %s" % line[:100])
     print("soak: subtitles after the storm: %s" % ("yes: \"%s\"" % matched[0] if back else "NO"))
     if os.environ.get("SOAK_KEEP") != "1":
         subprocess.run(["rm", "-rf", work])
