@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dvbsub/pes_assembly.h"
+#include "dvbsub/segments.h"
 #include "platform/demux.h"
 #include "platform/log.h"
 
@@ -94,7 +95,8 @@ void HandlePes(ReaderState* state, const uint8_t* pes, size_t length)
     size_t payloadLength;
     int64_t pts;
     if (DvbSubPesPayload(pes, length, &payload, &payloadLength, &pts) != kDvbSubOk) {
-        LogPrintf("TezoApp: DVB subtitle PES header broken, skipped\n");
+        if (DvbSubFirstDamage(&state->decoder, kDamagePesData))
+            LogPrintf("TezoApp: DVB subtitle PES header broken, skipped\n");
         return;
     }
     const int64_t arrivalMs = MonotonicMs();
