@@ -42,4 +42,40 @@ TEST(OnAirPages, UndAnnouncedStreamShowsTheSwedishPageSentOnAir)
                                kPageMs));
 }
 
+// What the tables or the channel list say of a service is not overruled by pages found on air:
+// Swedish announced as subtitles (type 2) while the hard of hearing's (5) are wanted, or a
+// channel list line with page 0, shows nothing, though Swedish subtitles are on air on 691.
+TEST(OnAirPages, NoSearchWhereTheTablesOrTheChannelListSpeakForTheService)
+{
+    const struct {
+        const char* name;
+        const char* announced;
+        const char* settings;
+        const char* channels;  // nullptr: no channel list
+        const char* settled;
+    } cases[] = {
+        {"Swedish announced of another type", "swe", "Language swe\nSubtileType 5\n", nullptr,
+         "TezoApp: No subs available...zzzzzz....zzz..\n"},
+        {"a channel list line with page 0", "und", "Language swe\n", "68 0 0 swe\n",
+         "TezoApp: Fallback success! Found info in Tezo.channels\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxHarness box;
+        TEZO_REQUIRE_HARNESS(box);
+        ASSERT_TRUE(WriteOnAirStream(box.HostPath("on-air.ts"), 24, kOnAirService, c.announced));
+        box.WriteSettings(c.settings);
+        if (c.channels != nullptr)
+            box.root().WriteFile("/var/tuxbox/config/Tezo/Tezo.channels", c.channels);
+        ASSERT_TRUE(box.StartBox({box.HostPath("on-air.ts")})) << box.BoxLog();
+        box.StartWorker();
+        ASSERT_TRUE(box.WaitForLog(c.settled, kBootMs)) << box.Log();
+        // A search would have found 691 within a few cycles: its pages come every second.
+        ASSERT_TRUE(box.WaitForStatusPages(box.StatusPagesServed() + 4, 4 * kCycleMs)) << box.State();
+        EXPECT_EQ(box.CountInLog("TezoApp: Found subtitle page"), 0) << box.Log();
+        EXPECT_EQ(box.CountInLog("TezoApp: running thread"), 0) << box.Log();
+        EXPECT_TRUE(box.Trace().empty());
+    }
+}
+
 }  // namespace

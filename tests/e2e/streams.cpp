@@ -128,7 +128,7 @@ bool WriteDvbSubtitleTablesStream(const std::string& path)
                                  {{kMpegAudio, kDvbAudioPid, {}}, {kPrivateData, kDvbSubtitlePid, subtitling}});
 }
 
-bool WriteOnAirStream(const std::string& path, int seconds, int serviceId)
+bool WriteOnAirStream(const std::string& path, int seconds, int serviceId, const char* announced)
 {
     FILE* out = fopen(path.c_str(), "wb");
     if (out == nullptr)
@@ -137,7 +137,7 @@ bool WriteOnAirStream(const std::string& path, int seconds, int serviceId)
     service.number = serviceId;
     service.pmtPid = 0x180;
     service.teletextPid = kOnAirTeletextPid;
-    service.entries.push_back({"und", 2, 0x888});
+    service.entries.push_back({announced, 2, 0x888});
     const std::vector<ttxgen::DemoService> demo = ttxgen::DemoServices();
     const ttxgen::DemoService& german = demo[0];
     const ttxgen::DemoService& swedish = demo[1];

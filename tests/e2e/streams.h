@@ -27,10 +27,12 @@ const char kItalianLines[2][32] = {" Perché è già qui?", " Arrivo subito."};
 const char kCzechLine[] = "Dobře, děkuji.";
 bool WriteNationalStream(const std::string& path);
 
-// A service whose PMT announces page 888 as "und" while it sends the demo's German subtitles on
-// page 690 and its Swedish ones on 691, each with the subtitle flag and its national option.
+// A service whose PMT announces page 888 (type 2) as "und", or as the language given, while it
+// sends the demo's German subtitles on page 690 and its Swedish ones on 691, each with the
+// subtitle flag and its national option.
 const int kOnAirService = 104;
 const int kOnAirTeletextPid = 0x204;
 const int kOnAirGermanPage = 0x690;
 const int kOnAirSwedishPage = 0x691;
-bool WriteOnAirStream(const std::string& path, int seconds, int serviceId = kOnAirService);
+bool WriteOnAirStream(const std::string& path, int seconds, int serviceId = kOnAirService,
+                      const char* announced = "und");
