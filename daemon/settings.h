@@ -35,6 +35,7 @@ struct SettingsRecord {
     int32_t UseTeletextColors;
     int32_t UseOnAirPages;
     int32_t UseDvbSubtitles;
+    int32_t SubtitleDelay;  // tenths of a second
 };
 
 extern SettingsRecord Settings;

@@ -28,6 +28,13 @@ constexpr SettingRow Range(const char* entry, const char* help, const char* form
     return row;
 }
 
+constexpr SettingRow Tenths(const char* entry, const char* help, const char* format, int from, int to)
+{
+    SettingRow row = Range(entry, help, format, from, to, 1);
+    row.kind = SettingRowKind::Tenths;
+    return row;
+}
+
 constexpr SettingRow Clamped(SettingRow row)
 {
     row.clamp = true;
@@ -186,6 +193,10 @@ const SettingEntry kSettingTable[] = {
     {NUMBER(UseDvbSubtitles, 1), "confUseDvbSubtitles=%d\n",
      "# DVB bitmap subtitles: 0 - Off, 1 - When Teletext has none in the languages, 2 - Before Teletext\n",
      Choices("useDvbSubtitlesBar", "DVB Subtitles (left, right)", kDvbSubtitleModes)},
+    {NUMBER(SubtitleDelay, 0), "confSubtitleDelay=%d\n",
+     "# Subtitle delay in tenths of a second, -50 to 50: added to when every subtitle is shown, for a "
+     "broadcaster whose time stamps are off\n",
+     Clamped(Tenths("subtitleDelayBar", "Subtitle delay (left, right)", "Subtitle delay %d.%d s", -50, 50))},
 };
 
 #undef NUMBER

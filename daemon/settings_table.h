@@ -11,6 +11,7 @@ enum class SettingRowKind {
     Choices,   // the fixed list `choices`
     Switch,    // 0 "<label>: OFF", 1 "<label>: ON"
     Range,     // from..to by step, then extra when not 0; `label` formats each value
+    Tenths,    // a Range of tenths; `label` formats each as its whole and its tenth ("%d.%d")
     Colour,    // a Range of palette indexes, shown with a colour block
     Language,  // the language table, each word led by `label`
     Font,      // the fonts found on the box

@@ -4,9 +4,11 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <libintl.h>
+#include <string>
 #include <sys/stat.h>
 
 #include "daemon/settings_table.h"
@@ -38,6 +40,23 @@ ChoiceList Range(const char* format, int from, int to, int step, int extra)
         choices.push_back(Choice{value, eString().sprintf(translated, value)});
     if (extra != 0)
         choices.push_back(Choice{extra, eString().sprintf(translated, extra)});
+    return choices;
+}
+
+// Tenths shown as a decimal number where the format has "%d.%d": a tenth below zero keeps its
+// sign ("-0.5"), which the whole part alone would lose.
+ChoiceList TenthsRange(const char* format, int from, int to)
+{
+    const std::string translated = Translate(format);
+    const size_t at = translated.find("%d.%d");
+    ChoiceList choices;
+    for (int value = from; value <= to; value++) {
+        char number[16];
+        snprintf(number, sizeof number, "%s%d.%d", value < 0 ? "-" : "", abs(value) / 10, abs(value) % 10);
+        const std::string label =
+            at == std::string::npos ? translated : translated.substr(0, at) + number + translated.substr(at + 5);
+        choices.push_back(Choice{value, eString(label.c_str())});
+    }
     return choices;
 }
 
@@ -83,6 +102,8 @@ ChoiceList RowChoices(const SettingRow& row)
     case SettingRowKind::Range:
     case SettingRowKind::Colour:
         return Range(row.label, row.from, row.to, row.step, row.extra);
+    case SettingRowKind::Tenths:
+        return TenthsRange(row.label, row.from, row.to);
     case SettingRowKind::Language:
         return Languages(row.label);
     default:

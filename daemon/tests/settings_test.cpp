@@ -46,6 +46,7 @@ TEST(LoadConfigs, MissingFileKeepsTheDefaults)
     EXPECT_EQ(Settings.UseTeletextColors, 0) << "a file from before the key draws as it always did";
     EXPECT_EQ(Settings.UseOnAirPages, 1);
     EXPECT_EQ(Settings.UseDvbSubtitles, 1);
+    EXPECT_EQ(Settings.SubtitleDelay, 0);
 }
 
 struct NumberCase {
@@ -90,6 +91,8 @@ const NumberCase kNumberCases[] = {
     {"a file of an older plug-in keeps on-air pages on", "WebPort 80\n", &SettingsRecord::UseOnAirPages, 1,
      "confWebPort=80\n"},
     {"DVB subtitles never", "UseDvbSubtitles 0\n", &SettingsRecord::UseDvbSubtitles, 0, "confUseDvbSubtitles=0\n"},
+    {"subtitles half a second early", "SubtitleDelay -5\n", &SettingsRecord::SubtitleDelay, -5,
+     "confSubtitleDelay=-5\n"},
     {"a file of an older plug-in keeps DVB subtitles as the fallback", "WebPort 80\n",
      &SettingsRecord::UseDvbSubtitles, 1, "confWebPort=80\n"},
     {"subtitle type key spelling", "SubtileType 5\nSubtitleType 2\n", &SettingsRecord::SubtileType, 5,
@@ -165,7 +168,7 @@ TEST(SettingsLayout, WritesTheSeventyFourLinesThenTheNewOnes)
     const std::string text = SettingsFileText(s);
     ASSERT_EQ(text.back(), '\n') << "every line ends with a newline";
     const std::vector<std::string> lines = SplitLines(text);
-    ASSERT_EQ(lines.size(), 83u);
+    ASSERT_EQ(lines.size(), 86u);
     const std::string palette =
         "# Palette index...for a standard enigma skin 24-31 is black faded to white (i.e. shades of gray)";
     const struct {
@@ -201,6 +204,10 @@ TEST(SettingsLayout, WritesTheSeventyFourLinesThenTheNewOnes)
         {81, ""},
         {82, "# DVB bitmap subtitles: 0 - Off, 1 - When Teletext has none in the languages, 2 - Before Teletext"},
         {83, "UseDvbSubtitles 1"},
+        {84, ""},
+        {85, "# Subtitle delay in tenths of a second, -50 to 50: added to when every subtitle is shown, for a "
+             "broadcaster whose time stamps are off"},
+        {86, "SubtitleDelay 0"},
     };
     for (const auto& line : expected)
         EXPECT_EQ(lines[line.number - 1], line.text) << "line " << line.number;
@@ -240,6 +247,7 @@ TEST(SettingsLayout, ReadsBackExactlyTheWrittenValues)
     written.UseTeletextColors = 1;
     written.UseOnAirPages = 0;
     written.UseDvbSubtitles = 2;
+    written.SubtitleDelay = -15;
 
     const std::string file = SettingsFileText(written);
     const Loaded loaded = LoadFile(root, &file);
@@ -252,7 +260,8 @@ TEST(SettingsLayout, ReadsBackExactlyTheWrittenValues)
               "confUseBackground=2\nconfFontSize=64\nconfFontSize2=5\nconfRowSpace=-10\nconfRowSpace2=20\n"
               "confFontName=/var/share/fonts/Other.ttf\nconfUseExternal=2\nconfUseExternalAudio=0\n"
               "confExternalSearchMode=1\nconfAutostartMode=1\nconfWebLogin=root\nconfWebPassword=dreambox\n"
-              "confWebPort=8080\nconfUseTeletextColors=1\nconfUseOnAirPages=0\nconfUseDvbSubtitles=2\n");
+              "confWebPort=8080\nconfUseTeletextColors=1\nconfUseOnAirPages=0\nconfUseDvbSubtitles=2\n"
+              "confSubtitleDelay=-15\n");
 }
 
 } // namespace

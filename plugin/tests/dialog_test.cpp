@@ -39,6 +39,7 @@ const std::vector<std::string> kDefaultRows = {
     "  Teletext colours: OFF >",
     "< Find pages on air: ON  ",
     "< DVB Subtitles: ON (when no Teletext) >",
+    "< Subtitle delay 0.0 s >",
 };
 
 TEST_F(SettingsDialogTest, OpensWithARowPerSettingLineInFileOrder)

@@ -55,6 +55,9 @@ TEST_F(SettingsDialogTest, SettingLinesBecomeRows)
         {"comments and other keys are skipped", "# RecDelay 3\nsubtiletype 5\nColour 3\n", {}},
         {"teletext colours on", "UseTeletextColors 1\n", {"< Teletext colours: ON  "}},
         {"teletext colours off", "UseTeletextColors 0\n", {"  Teletext colours: OFF >"}},
+        {"a delay below a second keeps its sign", "SubtitleDelay -5\n", {"< Subtitle delay -0.5 s >"}},
+        {"a delay past the range is cut to its last choice", "SubtitleDelay 99\n", {"< Subtitle delay 5.0 s  "}},
+        {"a delay of whole seconds", "SubtitleDelay -20\n", {"< Subtitle delay -2.0 s >"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +103,8 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
          "UseOnAirPages 0\n"},
         {"DVB subtitles before teletext", "UseDvbSubtitles 1\n", {"right"}, "< DVB Subtitles: ON (before Teletext)  ",
          "UseDvbSubtitles 2\n"},
+        {"subtitles a tenth earlier, through zero", "SubtitleDelay 1\n", {"left", "left"},
+         "< Subtitle delay -0.1 s >", "SubtitleDelay -1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
