@@ -15,6 +15,7 @@
 #include "box/osd_surface.h"
 #include "box/plugin_host.h"
 #include "box/receiver.h"
+#include "box/stc_clocks.h"
 #include "box/web_control.h"
 #include "box/web_enigma.h"
 #include "platform/demux.h"
@@ -95,7 +96,11 @@ int RunBox(const RunOptions& options)
         return 1;
     PluginHost plugins;
     plugins.Start(root, &osd);
+    StcClocks clocks(options.files.size(), options.stc);
     DemuxServer demux(options.demux);
+    DemuxClockHooks hooks;
+    hooks.readStc = [&clocks](int mux, uint64_t* stc) { return clocks.Read(mux, std::chrono::steady_clock::now(), stc); };
+    demux.SetClockHooks(hooks);
     const std::string socketPath = root + TEZO_DEMUX_PATH;
     if (demux.Start(socketPath) != 0) {
         BoxLog("cannot serve the demux on %s: %s", socketPath.c_str(), strerror(errno));
@@ -113,7 +118,11 @@ int RunBox(const RunOptions& options)
         return 1;
     }
     Broadcast broadcast([&demux](int mux, const uint8_t* packet) { demux.OnPacket(mux, packet); },
-                        [&demux](int mux) { demux.OnRestart(mux); }, options.bitRate);
+                        [&demux](int mux) { demux.OnRestart(mux); },
+                        [&clocks](int mux, uint64_t reference, std::chrono::steady_clock::time_point dueAt) {
+                            clocks.OnReference(mux, reference, dueAt);
+                        },
+                        options.bitRate);
     broadcast.Start(options.files);
     std::thread http([&web] { web.Serve(); });
     BoxLog("running: web interface on 127.0.0.1:%d, demux on %s", options.port, socketPath.c_str());
