@@ -14,6 +14,7 @@
 #include "box/demux_server.h"
 #include "box/osd_surface.h"
 #include "box/plugin_host.h"
+#include "box/presentation_watch.h"
 #include "box/receiver.h"
 #include "box/stc_clocks.h"
 #include "box/web_control.h"
@@ -66,6 +67,15 @@ int OpenOsd(const std::string& root, OsdSurface* osd)
     return 0;
 }
 
+// The demux answers with the tuned multiplex's counter and tells the watch each PTS it taps.
+DemuxClockHooks ClockHooks(const StcClocks* clocks, PresentationWatch* watch)
+{
+    DemuxClockHooks hooks;
+    hooks.readStc = [clocks](int mux, uint64_t* stc) { return clocks->Read(mux, std::chrono::steady_clock::now(), stc); };
+    hooks.onTappedPts = [watch](int mux, int pid, uint64_t pts) { watch->NotePts(mux, pid, pts); };
+    return hooks;
+}
+
 } // namespace
 
 int RunBox(const RunOptions& options)
@@ -98,20 +108,20 @@ int RunBox(const RunOptions& options)
     plugins.Start(root, &osd);
     StcClocks clocks(options.files.size(), options.stc);
     DemuxServer demux(options.demux);
-    DemuxClockHooks hooks;
-    hooks.readStc = [&clocks](int mux, uint64_t* stc) { return clocks.Read(mux, std::chrono::steady_clock::now(), stc); };
-    demux.SetClockHooks(hooks);
+    Receiver receiver(multiplexes, [&demux](int mux) { demux.SetDeliveredMux(mux); });
+    demux.SetDeliveredMux(receiver.View().mux);
+    PresentationWatch watch(&receiver, &clocks);
+    demux.SetClockHooks(ClockHooks(&clocks, &watch));
     const std::string socketPath = root + TEZO_DEMUX_PATH;
     if (demux.Start(socketPath) != 0) {
         BoxLog("cannot serve the demux on %s: %s", socketPath.c_str(), strerror(errno));
         return 1;
     }
-    Receiver receiver(multiplexes, [&demux](int mux) { demux.SetDeliveredMux(mux); });
-    demux.SetDeliveredMux(receiver.View().mux);
+    watch.Start(&osd);
 
     WebServer web(options.web);
     AddEnigmaRoutes(&web, &receiver, options.credentials);
-    AddControlRoutes(&web, &receiver, &osd);
+    AddControlRoutes(&web, &receiver, &osd, &watch);
     plugins.AddRoutes(&web);
     if (!web.Bind(options.port)) {
         BoxLog("cannot listen on 127.0.0.1:%d", options.port);
@@ -134,6 +144,7 @@ int RunBox(const RunOptions& options)
     http.join();
     plugins.Stop();
     broadcast.Stop();
+    watch.Stop();
     demux.Stop();
     BoxLog("stopped");
     return 0;

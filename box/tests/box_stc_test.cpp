@@ -115,6 +115,17 @@ int64_t ReadStc(int fd)
     return DemuxGetStc(fd, &stc) == 0 ? int64_t(stc) : -1;
 }
 
+// The value of "key" in the box's state, as written.
+std::string JsonValue(const std::string& json, const std::string& key)
+{
+    const std::string tag = "\"" + key + "\":";
+    const size_t at = json.find(tag);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + tag.size();
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
 struct Reading {
     int64_t pts;  // of a PES packet just delivered
     int64_t stc;  // asked for right after it
@@ -218,6 +229,53 @@ TEST(BoxStc, AudioIsTappedLikeAnyPesWithThePtsTheClockPassed)
         EXPECT_EQ(398u, sizes[i]) << "packet " << i;
 }
 
+TEST(BoxStc, TheStateTellsTheClockAndHowFarTheLatestOsdChangeWasFromItsSubtitle)
+{
+    TestRoot root;
+    const std::string subtitles = WriteSubtitleFile(root);
+    ASSERT_FALSE(subtitles.empty());
+    RunningBox box(root, {subtitles});
+    ASSERT_TRUE(box.started()) << box.Log();
+    ASSERT_TRUE(PatOnAir());
+    const int clock = DemuxOpen();
+    ASSERT_GE(clock, 0);
+    // The state's counter lies between two asked for around it; a loop of the file between
+    // them makes another try.
+    bool ordered = false;
+    for (int attempt = 0; attempt < 5 && !ordered; attempt++) {
+        const int64_t before = ReadStc(clock);
+        const std::string state = box.Get("/box/state")->body;
+        const int64_t after = ReadStc(clock);
+        ASSERT_GE(before, 0);
+        if (after < before)
+            continue;
+        EXPECT_LE(before, std::stoll(JsonValue(state, "stc"))) << state;
+        EXPECT_GE(after, std::stoll(JsonValue(state, "stc"))) << state;
+        ordered = true;
+    }
+    EXPECT_TRUE(ordered);
+    DemuxClose(clock);
+    EXPECT_EQ("-1", JsonValue(box.Get("/box/state")->body, "osdChangeStc")) << "nothing drawn yet";
+
+    // enigma's menu opens right after a subtitle packet was delivered.
+    const int tap = OpenTap(kSubtitlePid);
+    ASSERT_GE(tap, 0);
+    const int64_t pts = NextPesPts(tap, Clock::now() + std::chrono::seconds(20));
+    DemuxClose(tap);
+    ASSERT_GE(pts, 0);
+    ASSERT_EQ(200, box.Post("/box/menu?action=show")->status);
+    std::string state;
+    ASSERT_TRUE(WaitUntil([&] {
+        state = box.Get("/box/state")->body;
+        return JsonValue(state, "osdChangeStc") != "-1";
+    }, 10000)) << state;
+    const uint64_t change = std::stoull(JsonValue(state, "osdChangeStc"));
+    EXPECT_GE(StcDifference(change, uint64_t(pts)), 0) << state;
+    EXPECT_EQ(std::to_string(StcDifference(change, uint64_t(pts)) / 90), JsonValue(state, "osdChangeOffsetMs"))
+        << "PTS " << pts << ": " << state;
+    EXPECT_GE(StcDifference(std::stoull(JsonValue(state, "stc")), change), 0) << state;
+}
+
 TEST(BoxStc, WithoutAClockOrWithoutTheRequestTheAnswerIsAnError)
 {
     const struct {
@@ -246,6 +304,7 @@ TEST(BoxStc, WithoutAClockOrWithoutTheRequestTheAnswerIsAnError)
             EXPECT_EQ(c.error, errno);
         }
         DemuxClose(clock);
+        EXPECT_EQ("-1", JsonValue(box.Get("/box/state")->body, "stc"));
     }
 }
 

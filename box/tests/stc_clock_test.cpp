@@ -1,10 +1,12 @@
 // The virtual receiver's system time counter as pure steps: which packets carry the clock,
-// how the counter runs on from a reference, wraps and jumps, and differences on its circle.
+// how the counter runs on from a reference, wraps and jumps, differences on its circle, and
+// an OSD change measured from the subtitle PTS delivered before it.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "box/presentation_watch.h"
 #include "box/stc_clocks.h"
 #include "box/ts_clock.h"
 #include "tools/ttxgen/transport.h"
@@ -119,6 +121,78 @@ TEST(StcDifference, TakesTheShorterWayRoundTheCircle)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.difference, StcDifference(c.a, c.b)) << c.a << " - " << c.b;
+}
+
+// One service with a DVB subtitle stream and an audio stream.
+MultiplexInfo Multiplex(int subtitlePid, int audioPid)
+{
+    MultiplexInfo mux;
+    ServiceInfo service{1, 0x100, 0x501, {{subtitlePid, 0x06, StreamKind::kSubtitle}, {audioPid, 0x03, StreamKind::kAudio}}, -1};
+    mux.services.push_back(service);
+    return mux;
+}
+
+class PresentationWatchTest : public ::testing::Test {
+protected:
+    // Both clocks count from 0 at t0: a change n ms after it is at STC 90 n.
+    StcClocks::TimePoint At(int ms) const { return t0_ + std::chrono::milliseconds(ms); }
+
+    const StcClocks::TimePoint t0_ = StcClocks::TimePoint() + std::chrono::hours(1);
+    Receiver receiver_{{Multiplex(0x500, 0x502), Multiplex(0x600, 0x602)}, [](int) {}};
+};
+
+TEST_F(PresentationWatchTest, AChangeIsMeasuredFromTheNearestSubtitlePtsOfTheTunedMultiplex)
+{
+    StcClocks clocks(2, true);
+    clocks.OnReference(0, 0, t0_);
+    clocks.OnReference(1, 0, t0_);
+    PresentationWatch watch(&receiver_, &clocks);
+    PresentationReport report = watch.Report(At(500));
+    EXPECT_EQ(45000, report.stc);
+    EXPECT_EQ(-1, report.osdChangeStc) << "no change yet";
+
+    watch.NoteOsdChange(At(900));
+    report = watch.Report(At(950));
+    EXPECT_EQ(81000, report.osdChangeStc);
+    EXPECT_FALSE(report.offsetKnown) << "no subtitle delivered yet";
+
+    watch.NotePts(0, 0x500, 90000);
+    watch.NotePts(0, 0x502, 92700);  // audio: no subtitle
+    watch.NotePts(1, 0x600, 93150);  // a subtitle of a multiplex not tuned
+    watch.NotePts(0, 0x500, 270000);
+    const struct {
+        int changeMs;
+        int64_t offsetMs;
+    } changes[] = {{1040, 40}, {1990, 990}, {2010, -990}, {2980, -20}};
+    for (const auto& c : changes) {
+        watch.NoteOsdChange(At(c.changeMs));
+        report = watch.Report(At(c.changeMs));
+        EXPECT_EQ(c.changeMs * 90, report.osdChangeStc);
+        EXPECT_TRUE(report.offsetKnown);
+        EXPECT_EQ(c.offsetMs, report.osdChangeOffsetMs) << "change at " << c.changeMs << " ms";
+    }
+}
+
+TEST_F(PresentationWatchTest, AcrossTheWrapAndWithoutAClock)
+{
+    StcClocks clocks(2, true);
+    clocks.OnReference(0, kWrap - 90, t0_);
+    PresentationWatch watch(&receiver_, &clocks);
+    watch.NotePts(0, 0x500, kWrap - 900);
+    watch.NoteOsdChange(At(20));
+    PresentationReport report = watch.Report(At(20));
+    EXPECT_EQ(1710, report.osdChangeStc);
+    EXPECT_TRUE(report.offsetKnown);
+    EXPECT_EQ(29, report.osdChangeOffsetMs) << "2610 counts after the PTS, on the other side of the wrap";
+
+    StcClocks none(2, false);
+    PresentationWatch unclocked(&receiver_, &none);
+    unclocked.NotePts(0, 0x500, 0);
+    unclocked.NoteOsdChange(At(20));
+    report = unclocked.Report(At(20));
+    EXPECT_EQ(-1, report.stc);
+    EXPECT_EQ(-1, report.osdChangeStc);
+    EXPECT_FALSE(report.offsetKnown);
 }
 
 } // namespace
