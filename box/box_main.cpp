@@ -23,7 +23,7 @@ namespace {
 const char kUsage[] =
     "usage: tezo-box init ROOT [--line-length N] [--program PATH] [--font FILE]\n"
     "       tezo-box run --root ROOT --port N --ts FILE [--ts FILE ...] [--login L --password P]\n"
-    "                    [--bitrate BITS_PER_SECOND]\n"
+    "                    [--bitrate BITS_PER_SECOND] [--no-stc]\n"
     "                    [--http-body-limit BYTES] [--http-request-seconds N] [--http-connections N]\n"
     "                    [--demux-connections N] [--demux-queue-bytes BYTES] [--demux-total-bytes BYTES]\n"
     "       tezo-box snap ROOT out.png\n";
@@ -72,6 +72,10 @@ int Run(int argc, char** argv)
     RunOptions options;
     for (int i = 2; i < argc; i++) {
         const std::string option = argv[i];
+        if (option == "--no-stc") {
+            options.stc = false;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage(("missing value of " + option).c_str());
         const char* value = argv[++i];

@@ -14,7 +14,9 @@
 #include "box/demux_server.h"
 #include "box/osd_surface.h"
 #include "box/plugin_host.h"
+#include "box/presentation_watch.h"
 #include "box/receiver.h"
+#include "box/stc_clocks.h"
 #include "box/web_control.h"
 #include "box/web_enigma.h"
 #include "platform/demux.h"
@@ -65,6 +67,15 @@ int OpenOsd(const std::string& root, OsdSurface* osd)
     return 0;
 }
 
+// The demux answers with the tuned multiplex's counter and tells the watch each PTS it taps.
+DemuxClockHooks ClockHooks(const StcClocks* clocks, PresentationWatch* watch)
+{
+    DemuxClockHooks hooks;
+    hooks.readStc = [clocks](int mux, uint64_t* stc) { return clocks->Read(mux, std::chrono::steady_clock::now(), stc); };
+    hooks.onTappedPts = [watch](int mux, int pid, uint64_t pts) { watch->NotePts(mux, pid, pts); };
+    return hooks;
+}
+
 } // namespace
 
 int RunBox(const RunOptions& options)
@@ -95,25 +106,33 @@ int RunBox(const RunOptions& options)
         return 1;
     PluginHost plugins;
     plugins.Start(root, &osd);
+    StcClocks clocks(options.files.size(), options.stc);
     DemuxServer demux(options.demux);
+    Receiver receiver(multiplexes, [&demux](int mux) { demux.SetDeliveredMux(mux); });
+    demux.SetDeliveredMux(receiver.View().mux);
+    PresentationWatch watch(&receiver, &clocks);
+    demux.SetClockHooks(ClockHooks(&clocks, &watch));
     const std::string socketPath = root + TEZO_DEMUX_PATH;
     if (demux.Start(socketPath) != 0) {
         BoxLog("cannot serve the demux on %s: %s", socketPath.c_str(), strerror(errno));
         return 1;
     }
-    Receiver receiver(multiplexes, [&demux](int mux) { demux.SetDeliveredMux(mux); });
-    demux.SetDeliveredMux(receiver.View().mux);
+    watch.Start(&osd);
 
     WebServer web(options.web);
     AddEnigmaRoutes(&web, &receiver, options.credentials);
-    AddControlRoutes(&web, &receiver, &osd);
+    AddControlRoutes(&web, &receiver, &osd, &watch);
     plugins.AddRoutes(&web);
     if (!web.Bind(options.port)) {
         BoxLog("cannot listen on 127.0.0.1:%d", options.port);
         return 1;
     }
     Broadcast broadcast([&demux](int mux, const uint8_t* packet) { demux.OnPacket(mux, packet); },
-                        [&demux](int mux) { demux.OnRestart(mux); }, options.bitRate);
+                        [&demux](int mux) { demux.OnRestart(mux); },
+                        [&clocks](int mux, uint64_t reference, std::chrono::steady_clock::time_point dueAt) {
+                            clocks.OnReference(mux, reference, dueAt);
+                        },
+                        options.bitRate);
     broadcast.Start(options.files);
     std::thread http([&web] { web.Serve(); });
     BoxLog("running: web interface on 127.0.0.1:%d, demux on %s", options.port, socketPath.c_str());
@@ -125,6 +144,7 @@ int RunBox(const RunOptions& options)
     http.join();
     plugins.Stop();
     broadcast.Stop();
+    watch.Stop();
     demux.Stop();
     BoxLog("stopped");
     return 0;

@@ -14,6 +14,7 @@ struct RunOptions {
     // The worker's built-in defaults, so a root without a settings file works.
     Credentials credentials{"sunfleck", "vole"};
     uint64_t bitRate = 2000000;  // pacing of files with neither PCR nor PTS
+    bool stc = true;             // the demux answers the STC request (--no-stc: a driver without it)
     WebLimits web;
     DemuxLimits demux;
 };

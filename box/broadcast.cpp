@@ -5,8 +5,11 @@
 #include "box/ts_clock.h"
 #include "box/ts_file.h"
 
-Broadcast::Broadcast(PacketSink onPacket, RestartSink onRestart, uint64_t fallbackBitRate)
-    : onPacket_(std::move(onPacket)), onRestart_(std::move(onRestart)), fallbackBitRate_(fallbackBitRate)
+Broadcast::Broadcast(PacketSink onPacket, RestartSink onRestart, ReferenceSink onReference, uint64_t fallbackBitRate)
+    : onPacket_(std::move(onPacket)),
+      onRestart_(std::move(onRestart)),
+      onReference_(std::move(onReference)),
+      fallbackBitRate_(fallbackBitRate)
 {
 }
 
@@ -80,8 +83,13 @@ void Broadcast::Play(int mux, std::string path)
             continue;
         }
         packetsThisPass++;
-        if (!SleepUntil(start + std::chrono::microseconds(timeline.Due(info))))
+        const auto due = start + std::chrono::microseconds(timeline.Due(info));
+        if (!SleepUntil(due))
             return;
+        // The file's own clock, also once the bit rate paces it: a decoder follows the PCR.
+        uint64_t reference;
+        if (ClockReference(clock, info, &reference))
+            onReference_(mux, reference, due);
         onPacket_(mux, packet);
     }
 }

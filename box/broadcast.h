@@ -1,7 +1,9 @@
 // Puts the multiplexes on air: one thread per transport stream file, paced in real time and
-// looped with time running on, handing every packet to a sink.
+// looped with time running on, handing every packet to a sink and every clock reference of
+// the file's pacing clock, with the time it was due, to another.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -14,8 +16,11 @@ class Broadcast {
 public:
     using PacketSink = std::function<void(int mux, const uint8_t* packet)>;
     using RestartSink = std::function<void(int mux)>;
+    // A PCR's base, or a PTS in a file without PCR, in 90 kHz.
+    using ReferenceSink =
+        std::function<void(int mux, uint64_t reference, std::chrono::steady_clock::time_point dueAt)>;
 
-    Broadcast(PacketSink onPacket, RestartSink onRestart, uint64_t fallbackBitRate);
+    Broadcast(PacketSink onPacket, RestartSink onRestart, ReferenceSink onReference, uint64_t fallbackBitRate);
     ~Broadcast();
     Broadcast(const Broadcast&) = delete;
     Broadcast& operator=(const Broadcast&) = delete;
@@ -29,6 +34,7 @@ private:
 
     PacketSink onPacket_;
     RestartSink onRestart_;
+    ReferenceSink onReference_;
     uint64_t fallbackBitRate_;
     std::vector<std::thread> threads_;
     std::mutex lock_;

@@ -36,6 +36,7 @@ public:
     bool Expire(Clock::time_point now);
     int pid() const { return pid_; }
     bool active() const { return mode_ != Mode::kStopped; }
+    bool tapsPes() const { return mode_ == Mode::kPes; }
 
 private:
     enum class Mode { kStopped, kSection, kPes };

@@ -22,7 +22,7 @@ const int kSocketSendBuffer = 32768;
 
 struct Message {
     std::vector<uint8_t> bytes;
-    bool answer;  // an acknowledgement, not filtered data
+    bool answer;  // a request's acknowledgement or its answer, not filtered data
 };
 
 } // namespace
@@ -106,6 +106,7 @@ void DemuxServer::OnPacket(int mux, const uint8_t* packet)
     if (mux != deliveredMux_)
         return;
     bool queued = false;
+    bool tapped = false;
     for (auto& entry : connections_) {
         Connection* c = entry.second.get();
         if (c->filter->pid() != info.pid)
@@ -113,7 +114,12 @@ void DemuxServer::OnPacket(int mux, const uint8_t* packet)
         const size_t before = c->queue.size();
         c->filter->Feed(info);
         queued = queued || c->queue.size() != before;
+        tapped = tapped || c->filter->tapsPes();
     }
+    uint64_t pts;
+    if (tapped && hooks_.onTappedPts && info.payloadStart && info.payload != nullptr &&
+        ReadPesPts(info.payload, info.payloadLength, &pts))
+        hooks_.onTappedPts(mux, info.pid, pts);
     if (queued)
         Wake();
 }
@@ -167,14 +173,21 @@ void DemuxServer::Enqueue(Connection* c, const uint8_t* data, size_t length, boo
     totalQueued_ += cost;
 }
 
-void DemuxServer::Answer(Connection* c, std::vector<uint8_t> answer)
+void DemuxServer::Answer(Connection* c, int32_t result, std::vector<uint8_t> answer)
 {
     if (c->answers >= limits_.unreadAnswers) {
         BoxLog("demux %d: %zu answers unread, the reader is dropped", c->id, c->answers);
         Close(c->fd);  // c is gone
         return;
     }
-    c->queue.push_back({std::move(answer), true});
+    if (!answer.empty()) {
+        c->queue.push_back({std::move(answer), true});
+        c->answers++;
+    }
+    std::vector<uint8_t> ack(kDemuxAckSize);
+    memcpy(ack.data(), kDemuxAckMagic, sizeof kDemuxAckMagic);
+    PutBigEndian32(ack.data() + sizeof kDemuxAckMagic, uint32_t(result));
+    c->queue.push_back({std::move(ack), true});
     c->answers++;
 }
 
@@ -226,45 +239,62 @@ void DemuxServer::HandleRequest(Connection* c)
         Close(c->fd);
         return;
     }
-    int32_t result = 0;
-    DemuxRequest r{};
+    std::vector<uint8_t> answer;
+    int32_t result;
     if (size_t(length) != kDemuxRequestSize) {
         BoxLog("demux %d: malformed request of %zd bytes refused", c->id, length);
         result = -EINVAL;
     } else {
+        DemuxRequest r;
         DecodeDemuxRequest(message, &r);
-        switch (r.op) {
-        case kDemuxOpSetBufferSize:
-            if (r.value == 0 || r.value > limits_.queueBytes)
-                result = -EINVAL;
-            else
-                c->bufferSize = r.value;
-            BoxLog("demux %d: buffer size %u%s", c->id, r.value, result ? " refused" : "");
-            break;
-        case kDemuxOpSetSectionFilter:
-            result = c->filter->SetSection(r, Clock::now());
-            BoxLog("demux %d: section filter PID %u table 0x%02x/0x%02x timeout %u ms flags %u%s", c->id,
-                   r.pid, r.filter[0], r.mask[0], r.timeoutMs, r.flags, result ? " refused" : "");
-            break;
-        case kDemuxOpSetPesFilter:
-            result = c->filter->SetPes(int(r.pid));
-            BoxLog("demux %d: PES filter PID %u%s", c->id, r.pid, result ? " refused" : "");
-            break;
-        case kDemuxOpStop:
-            c->filter->Stop();
-            BoxLog("demux %d: stop", c->id);
-            break;
-        default:
-            BoxLog("demux %d: unknown request %u refused", c->id, r.op);
-            result = -EINVAL;
-        }
+        result = Execute(c, r, &answer);
+        // Whatever the old filter left unread is void once a new one, or none, is set.
+        const bool filterChanged = r.op == kDemuxOpSetSectionFilter || r.op == kDemuxOpSetPesFilter ||
+                                   r.op == kDemuxOpStop;
+        if (result == 0 && filterChanged)
+            ClearData(c);
     }
-    if (result == 0 && r.op != kDemuxOpSetBufferSize)
-        ClearData(c);  // whatever the old filter left unread is void now
-    std::vector<uint8_t> ack(kDemuxAckSize);
-    memcpy(ack.data(), kDemuxAckMagic, sizeof kDemuxAckMagic);
-    PutBigEndian32(ack.data() + sizeof kDemuxAckMagic, uint32_t(result));
-    Answer(c, std::move(ack));
+    Answer(c, result, std::move(answer));
+}
+
+int32_t DemuxServer::Execute(Connection* c, const DemuxRequest& r, std::vector<uint8_t>* answer)
+{
+    int32_t result = 0;
+    switch (r.op) {
+    case kDemuxOpSetBufferSize:
+        if (r.value == 0 || r.value > limits_.queueBytes)
+            result = -EINVAL;
+        else
+            c->bufferSize = r.value;
+        BoxLog("demux %d: buffer size %u%s", c->id, r.value, result ? " refused" : "");
+        return result;
+    case kDemuxOpSetSectionFilter:
+        result = c->filter->SetSection(r, Clock::now());
+        BoxLog("demux %d: section filter PID %u table 0x%02x/0x%02x timeout %u ms flags %u%s", c->id, r.pid,
+               r.filter[0], r.mask[0], r.timeoutMs, r.flags, result ? " refused" : "");
+        return result;
+    case kDemuxOpSetPesFilter:
+        result = c->filter->SetPes(int(r.pid));
+        BoxLog("demux %d: PES filter PID %u%s", c->id, r.pid, result ? " refused" : "");
+        return result;
+    case kDemuxOpStop:
+        c->filter->Stop();
+        BoxLog("demux %d: stop", c->id);
+        return 0;
+    case kDemuxOpGetStc: {
+        // Asked many times a second: not logged.
+        uint64_t stc = 0;
+        result = hooks_.readStc ? hooks_.readStc(deliveredMux_, &stc) : -ENOTTY;
+        if (result == 0) {
+            answer->resize(kDemuxStcSize);
+            EncodeDemuxStc(stc, answer->data());
+        }
+        return result;
+    }
+    default:
+        BoxLog("demux %d: unknown request %u refused", c->id, r.op);
+        return -EINVAL;
+    }
 }
 
 void DemuxServer::Flush(Connection* c)

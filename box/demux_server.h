@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,14 @@ struct DemuxLimits {
     size_t unreadAnswers = 64;       // a reader with more unread answers is dropped
 };
 
+// What the demux asks of the rest of the box, each optional: the system time counter of a
+// multiplex (0, or a negative errno; without it the request is unknown, -ENOTTY), and the
+// PTS of each PES packet that starts on a tapped PID.
+struct DemuxClockHooks {
+    std::function<int(int mux, uint64_t* stc)> readStc;
+    std::function<void(int mux, int pid, uint64_t pts)> onTappedPts;
+};
+
 class DemuxServer {
 public:
     explicit DemuxServer(const DemuxLimits& limits = DemuxLimits());
@@ -31,6 +40,8 @@ public:
     DemuxServer(const DemuxServer&) = delete;
     DemuxServer& operator=(const DemuxServer&) = delete;
 
+    // Before Start.
+    void SetClockHooks(DemuxClockHooks hooks) { hooks_ = std::move(hooks); }
     // Binds the socket (replacing a stale one) and starts serving: 0, or -1 with errno.
     int Start(const std::string& socketPath);
     void Stop();
@@ -47,10 +58,13 @@ private:
     void Serve();
     void Accept();
     void HandleRequest(Connection* c);
+    // Carries out a well-formed request: 0 or a negative errno; an answer goes to *answer.
+    int32_t Execute(Connection* c, const DemuxRequest& r, std::vector<uint8_t>* answer);
     void Flush(Connection* c);
     void Enqueue(Connection* c, const uint8_t* data, size_t length, bool first);
-    // Queues an acknowledgement, or drops a reader that leaves too many of them unread.
-    void Answer(Connection* c, std::vector<uint8_t> answer);
+    // Queues the answer's data message, when there is one, and the acknowledgement right
+    // after it, or drops a reader that leaves too many acknowledgements unread.
+    void Answer(Connection* c, int32_t result, std::vector<uint8_t> answer);
     void ClearData(Connection* c);
     void ExpireFilters(Clock::time_point now);
     int PollTimeoutMs(Clock::time_point now) const;
@@ -58,6 +72,7 @@ private:
     void Wake();
 
     const DemuxLimits limits_;
+    DemuxClockHooks hooks_;
     size_t totalQueued_ = 0;  // unread data of all descriptors, with the cost of each message
     std::string path_;
     int listener_ = -1;

@@ -109,6 +109,17 @@ int OsdSurface::HideMenu(std::string* error)
     return 0;
 }
 
+int OsdSurface::TakeChange(std::vector<uint8_t>* copy, std::string* error)
+{
+    auto guard = Lock();
+    if (!Intact(error))
+        return -1;
+    if (copy->size() == header_.pixelBytes && memcmp(copy->data(), pixels_, header_.pixelBytes) == 0)
+        return 0;
+    copy->assign(pixels_, pixels_ + header_.pixelBytes);
+    return 1;
+}
+
 int OsdSurface::Compose(std::vector<uint8_t>* rgb, std::string* error)
 {
     rgb->resize(size_t(kOsdWidth) * kOsdHeight * 3);

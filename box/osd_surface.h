@@ -35,6 +35,10 @@ public:
     int ShowMenu(std::string* error);
     int HideMenu(std::string* error);
 
+    // Whether the pixels differ from *copy, which then holds them: 1 when they do (or *copy
+    // held none), 0 when not, -1 with the reason when the file was cut short.
+    int TakeChange(std::vector<uint8_t>* copy, std::string* error);
+
     // The screen as RGB over a neutral test picture, with the colour map's transparency:
     // 0, or -1 with the reason.
     int Compose(std::vector<uint8_t>* rgb, std::string* error);

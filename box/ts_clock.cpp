@@ -50,24 +50,34 @@ StreamTimeline::StreamTimeline(ClockChoice choice, uint64_t bitRate)
 {
 }
 
+bool ClockReference(ClockChoice choice, const TsPacketInfo& packet, uint64_t* value)
+{
+    if (packet.pid != choice.pid)
+        return false;
+    switch (choice.source) {
+    case ClockSource::kPcr:
+        if (!packet.hasPcr)
+            return false;
+        *value = packet.pcr / 300;  // ISO/IEC 13818-1 2.4.3.5: base * 300 + extension
+        return true;
+    case ClockSource::kPts:
+        return packet.payloadStart && packet.payload != nullptr &&
+               ReadPesPts(packet.payload, packet.payloadLength, value);
+    default:
+        return false;
+    }
+}
+
 int64_t StreamTimeline::Due(const TsPacketInfo& packet)
 {
-    uint64_t pts;
-    switch (choice_.source) {
-    case ClockSource::kBitRate:
+    if (choice_.source == ClockSource::kBitRate) {
         bytes_ += kTsPacketSize;
         now_ = bitRateStart_ + int64_t(bytes_ * 8 * 1000000 / bitRate_);
         return now_;
-    case ClockSource::kPcr:
-        if (packet.pid == choice_.pid && packet.hasPcr)
-            Advance(int64_t(packet.pcr / 27));
-        break;
-    case ClockSource::kPts:
-        if (packet.pid == choice_.pid && packet.payloadStart && packet.payload != nullptr &&
-            ReadPesPts(packet.payload, packet.payloadLength, &pts))
-            Advance(int64_t(pts * 100 / 9));
-        break;
     }
+    uint64_t reference;
+    if (ClockReference(choice_, packet, &reference))
+        Advance(int64_t(reference * 100 / 9));
     return now_;
 }
 

@@ -16,6 +16,10 @@ struct ClockChoice {
 // Looks through the file for the first PID with a PCR, else the first with a PTS.
 ClockChoice ChooseClock(const std::string& path);
 const char* ClockSourceName(ClockSource source);
+// The clock reference this packet carries for the choice, in 90 kHz: the PCR's base on the
+// clock's PID, or the PTS of a PES packet starting on it. False for every other packet, and
+// for every packet when the file has no clock (the bit rate).
+bool ClockReference(ClockChoice choice, const TsPacketInfo& packet, uint64_t* value);
 
 class StreamTimeline {
 public:

@@ -1,6 +1,7 @@
 // Control routes: each one a small state change with a reason on refusal.
 #include "box/web_control.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 
@@ -9,9 +10,9 @@
 
 namespace {
 
-void Done(httplib::Response& response, const Receiver& receiver)
+void Done(httplib::Response& response, const Receiver& receiver, const PresentationWatch& watch)
 {
-    response.set_content(StateJson(receiver), "application/json");
+    response.set_content(StateJson(receiver, watch.Report(std::chrono::steady_clock::now())), "application/json");
 }
 
 // "start"/"show"/... -> 1, "stop"/"hide"/... -> 0, anything else -> -1.
@@ -21,8 +22,8 @@ int Switch(const httplib::Request& request, const char* on, const char* off)
     return action == on ? 1 : action == off ? 0 : -1;
 }
 
-void AddSwitch(WebServer* server, Receiver* receiver, const char* path, const char* on, const char* off,
-               int (Receiver::*change)(bool, std::string*))
+void AddSwitch(WebServer* server, Receiver* receiver, const PresentationWatch* watch, const char* path, const char* on,
+               const char* off, int (Receiver::*change)(bool, std::string*))
 {
     const std::string usage = std::string(path) + " needs action=" + on + " or action=" + off;
     server->Post(path, [=](const httplib::Request& request, httplib::Response& response) {
@@ -36,13 +37,13 @@ void AddSwitch(WebServer* server, Receiver* receiver, const char* path, const ch
             Refuse(response, status, error);
             return;
         }
-        Done(response, *receiver);
+        Done(response, *receiver, *watch);
     });
 }
 
-void AddZap(WebServer* server, Receiver* receiver)
+void AddZap(WebServer* server, Receiver* receiver, const PresentationWatch* watch)
 {
-    server->Post("/box/zap", [receiver](const httplib::Request& request, httplib::Response& response) {
+    server->Post("/box/zap", [receiver, watch](const httplib::Request& request, httplib::Response& response) {
         const std::string mux = request.has_param("mux") ? request.get_param_value("mux") : "-1";
         int serviceId, muxIndex;
         if (!ParseZapParameters(request.get_param_value("sid"), mux, &serviceId, &muxIndex)) {
@@ -54,22 +55,22 @@ void AddZap(WebServer* server, Receiver* receiver)
             Refuse(response, status, error);
             return;
         }
-        Done(response, *receiver);
+        Done(response, *receiver, *watch);
     });
 }
 
-void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd)
+void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd, const PresentationWatch* watch)
 {
-    server->Post("/box/format", [receiver](const httplib::Request& request, httplib::Response& response) {
+    server->Post("/box/format", [receiver, watch](const httplib::Request& request, httplib::Response& response) {
         const std::string aspect = request.get_param_value("aspect");
         if (aspect != "4:3" && aspect != "16:9") {
             Refuse(response, 400, "format needs aspect=4:3 or aspect=16:9");
             return;
         }
         receiver->SetVideoFormat(aspect == "16:9" ? 16 : 4);
-        Done(response, *receiver);
+        Done(response, *receiver, *watch);
     });
-    server->Post("/box/menu", [receiver, osd](const httplib::Request& request, httplib::Response& response) {
+    server->Post("/box/menu", [receiver, osd, watch](const httplib::Request& request, httplib::Response& response) {
         const int show = Switch(request, "show", "hide");
         if (show < 0) {
             Refuse(response, 400, "menu needs action=show or action=hide");
@@ -82,7 +83,7 @@ void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd)
             return;
         }
         receiver->SetMenuShown(show == 1);
-        Done(response, *receiver);
+        Done(response, *receiver, *watch);
     });
     server->Get("/box/osd.png", [osd](const httplib::Request&, httplib::Response& response) {
         std::vector<uint8_t> rgb;
@@ -118,19 +119,24 @@ bool ParseZapParameters(const std::string& sid, const std::string& mux, int* ser
     return true;
 }
 
-std::string StateJson(const Receiver& receiver)
+std::string StateJson(const Receiver& receiver, const PresentationReport& clock)
 {
     const ViewerState v = receiver.View();
     char text[512];
     snprintf(text, sizeof text,
              "{\"mux\":%d,\"sid\":%d,\"tpid\":%d,\"reportedSid\":%d,\"mode\":%d,\"recording\":%s,"
              "\"playback\":%s,\"format\":\"%s\",\"menu\":%s,\"audioPid\":%d,\"audioChannel\":%d,"
-             "\"reference\":\"%s\",\"statusPages\":%d,\"services\":[",
+             "\"reference\":\"%s\",\"statusPages\":%d,",
              v.mux, v.service ? v.service->serviceId : -1, v.service ? v.service->teletextPid : -1,
              v.reportedServiceId, v.mode, v.recording ? "true" : "false", v.playback ? "true" : "false",
              v.videoFormat == 16 ? "16:9" : "4:3", v.menuShown ? "true" : "false", v.audioPid, v.audioChannel,
              v.reference.c_str(), receiver.statusPagesServed());
     std::string json = text;
+    const std::string offset = clock.offsetKnown ? std::to_string(clock.osdChangeOffsetMs) : "null";
+    snprintf(text, sizeof text, "\"stc\":%lld,\"osdChangeStc\":%lld,\"osdChangeOffsetMs\":%s,",
+             static_cast<long long>(clock.stc), static_cast<long long>(clock.osdChangeStc), offset.c_str());
+    json += text;
+    json += "\"services\":[";
     const char* separator = "";
     for (size_t m = 0; m < receiver.multiplexes().size(); m++) {
         for (const ServiceInfo& s : receiver.multiplexes()[m].services) {
@@ -153,17 +159,17 @@ std::string StateJson(const Receiver& receiver)
     return json + "]}\n";
 }
 
-void AddControlRoutes(WebServer* server, Receiver* receiver, OsdSurface* osd)
+void AddControlRoutes(WebServer* server, Receiver* receiver, OsdSurface* osd, const PresentationWatch* watch)
 {
     server->Get("/box/", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(LivePageHtml(), "text/html");
     });
-    server->Get("/box/state", [receiver](const httplib::Request&, httplib::Response& response) {
+    server->Get("/box/state", [receiver, watch](const httplib::Request&, httplib::Response& response) {
         response.set_header("Cache-Control", "no-store");
-        Done(response, *receiver);
+        Done(response, *receiver, *watch);
     });
-    AddZap(server, receiver);
-    AddSwitch(server, receiver, "/box/record", "start", "stop", &Receiver::SetRecording);
-    AddSwitch(server, receiver, "/box/playback", "start", "stop", &Receiver::SetPlayback);
-    AddPicture(server, receiver, osd);
+    AddZap(server, receiver, watch);
+    AddSwitch(server, receiver, watch, "/box/record", "start", "stop", &Receiver::SetRecording);
+    AddSwitch(server, receiver, watch, "/box/playback", "start", "stop", &Receiver::SetPlayback);
+    AddPicture(server, receiver, osd, watch);
 }

@@ -1,5 +1,5 @@
-// The live page of the virtual receiver: the screen a few times a second and a button for
-// every control.
+// The live page of the virtual receiver: the screen a few times a second, the clock beside
+// it, and a button for every control.
 #include "box/web_control.h"
 
 const char* LivePageHtml()
@@ -11,7 +11,10 @@ const char* LivePageHtml()
 <title>tezo-box</title>
 <style>
 body { font-family: sans-serif; background: #202428; color: #e0e0e0; margin: 16px; }
+#view { display: flex; gap: 16px; align-items: flex-start; }
 #screen { width: 720px; height: 576px; border: 1px solid #555; display: block; }
+#clock { font-family: monospace; min-width: 260px; }
+#clock dd { margin: 0 0 8px 0; font-size: 120%; }
 button { margin: 2px; padding: 4px 10px; }
 button.current { background: #4a7; }
 #state, #error { font-family: monospace; white-space: pre-wrap; }
@@ -20,7 +23,14 @@ button.current { background: #4a7; }
 </head>
 <body>
 <h1>tezo-box</h1>
+<div id="view">
 <img id="screen" alt="on-screen display">
+<dl id="clock">
+ <dt>System time counter</dt><dd id="stc">-</dd>
+ <dt>Latest OSD change at</dt><dd id="change-stc">-</dd>
+ <dt>Shown minus the nearest subtitle PTS</dt><dd id="change-offset">-</dd>
+</dl>
+</div>
 <div id="services">Services: </div>
 <div>
  <button data-call="/box/record?action=start">Record</button>
@@ -44,8 +54,20 @@ function nextFrame() { screen.src = "/box/osd.png?frame=" + (frame++); }
 screen.onload = () => setTimeout(nextFrame, 250);
 screen.onerror = () => setTimeout(nextFrame, 1000);
 
+// 90 kHz counts as seconds, or why there are none.
+function stcText(stc) { return stc < 0 ? "no clock" : (stc / 90000).toFixed(3) + " s (" + stc + ")"; }
+
+function showClock(state) {
+  document.getElementById("stc").textContent = stcText(state.stc);
+  document.getElementById("change-stc").textContent = state.osdChangeStc < 0 ? "-" : stcText(state.osdChangeStc);
+  const offset = state.osdChangeOffsetMs;
+  document.getElementById("change-offset").textContent =
+    offset === null ? "no subtitle PTS" : (offset > 0 ? "+" : "") + offset + " ms" + (offset < 0 ? " (early)" : "");
+}
+
 function show(state) {
   document.getElementById("state").textContent = JSON.stringify(state, null, 1);
+  showClock(state);
   const list = document.getElementById("services");
   if (list.querySelectorAll("button").length !== state.services.length) {
     for (const s of state.services) {

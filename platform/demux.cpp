@@ -77,6 +77,15 @@ int DemuxStop(int fd)
     return IsSocket(fd) ? SocketDemuxStop(fd) : DEVICE_REQUEST(Stop)(fd);
 }
 
+int DemuxGetStc(int fd, uint64_t* stc)
+{
+    if (stc == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    return IsSocket(fd) ? SocketDemuxGetStc(fd, stc) : DEVICE_REQUEST(GetStc)(fd, stc);
+}
+
 ssize_t DemuxRead(int fd, void* buffer, size_t size)
 {
     return IsSocket(fd) ? SocketDemuxRead(fd, buffer, size) : read(fd, buffer, size);

@@ -32,6 +32,10 @@ int DemuxSetSectionFilter(int fd, const SectionFilterParams* params);
 // started at once.
 int DemuxSetPesFilter(int fd, int pid);
 int DemuxStop(int fd);
+// The demultiplexer's system time counter (90 kHz) now: 0, or -1 with errno (a driver without
+// the request answers an error). Asked on a descriptor of its own, without a running filter:
+// on the virtual receiver that filter's unread data would be dropped.
+int DemuxGetStc(int fd, uint64_t* stc);
 // A plain read: whole sections, or PES data never mixing two packets in one read.
 ssize_t DemuxRead(int fd, void* buffer, size_t size);
 int DemuxClose(int fd);

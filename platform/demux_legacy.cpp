@@ -7,14 +7,14 @@
 #include <sys/ioctl.h>
 
 #include "platform/demux_backends.h"
+#include "platform/demux_legacy.h"
 
 namespace {
 
-// PowerPC ioctl numbers: 3 direction bits (4 = write) at 29, 13 size bits at 16, then the
-// type and the number. The driver declares every demux request with a 4-byte argument.
+// The driver declares every demux request with a 4-byte argument.
 constexpr unsigned long ReceiverWriteRequest(unsigned number)
 {
-    return 4ul << 29 | 4ul << 16 | unsigned('o') << 8 | number;
+    return ReceiverRequest(4, 4, number);
 }
 
 const unsigned long kLegacyStop = ReceiverWriteRequest(42);
@@ -58,7 +58,40 @@ const int32_t kLegacyInputFrontend = 0;
 const int32_t kLegacyOutputTap = 1;
 const int32_t kLegacyPesTeletext = 5;
 
+bool UnknownRequest(int error)
+{
+    return error == ENOTTY || error == EINVAL || error == ENOSYS;
+}
+
+// The driver behind every descriptor of the process is the same one.
+StcRequestChoice stcRequest;
+
 } // namespace
+
+int StcRequestChoice::Read(const Request& request, uint64_t* stc)
+{
+    static const unsigned long codes[] = {kStcRequestDriverStyle, kStcRequestLinuxDvbStyle};
+    static_assert(sizeof codes / sizeof codes[0] == kNone, "kNone follows the last code");
+    int index = chosen_.load();
+    if (index == kNone) {
+        errno = ENOTTY;
+        return -1;
+    }
+    for (int i = index == kUntried ? 0 : index; i < kNone; i++) {
+        LegacyStcRecord record;
+        memset(&record, 0, sizeof record);
+        if (request(codes[i], &record) == 0) {
+            chosen_.store(i);
+            *stc = record.stc / (record.base == 0 ? 1 : record.base);
+            return 0;
+        }
+        if (index != kUntried || !UnknownRequest(errno))
+            return -1;
+    }
+    chosen_.store(kNone);
+    errno = ENOTTY;
+    return -1;
+}
 
 int LegacyDemuxSetBufferSize(int fd, unsigned long size)
 {
@@ -92,4 +125,10 @@ int LegacyDemuxSetPesFilter(int fd, int pid)
 int LegacyDemuxStop(int fd)
 {
     return ioctl(fd, kLegacyStop) < 0 ? -1 : 0;
+}
+
+int LegacyDemuxGetStc(int fd, uint64_t* stc)
+{
+    return stcRequest.Read([fd](unsigned long code, LegacyStcRecord* record) { return ioctl(fd, code, record) < 0 ? -1 : 0; },
+        stc);
 }

@@ -43,3 +43,13 @@ int LinuxDvbDemuxStop(int fd)
 {
     return ioctl(fd, DMX_STOP) < 0 ? -1 : 0;
 }
+
+int LinuxDvbDemuxGetStc(int fd, uint64_t* stc)
+{
+    dmx_stc record;
+    memset(&record, 0, sizeof record);
+    if (ioctl(fd, DMX_GET_STC, &record) < 0)
+        return -1;
+    *stc = record.stc / (record.base == 0 ? 1 : record.base);
+    return 0;
+}

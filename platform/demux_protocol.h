@@ -7,6 +7,9 @@
 // packet), an empty message when a section filter times out, and exactly one
 // acknowledgement message per request. The client discards data that arrives between a
 // request and its acknowledgement: it belongs to the filter the request replaced.
+// A request with an answer (kDemuxOpGetStc) that succeeds has it in one data message right
+// before its acknowledgement, with nothing between them: the system time counter as 8 bytes
+// (kDemuxStcSize), 90 kHz in its low 33 bits.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,7 @@ enum DemuxOp : uint32_t {
     kDemuxOpSetSectionFilter = 2,
     kDemuxOpSetPesFilter = 3,
     kDemuxOpStop = 4,
+    kDemuxOpGetStc = 5,
 };
 
 struct DemuxRequest {
@@ -35,6 +39,19 @@ const size_t kDemuxRequestSize = 4 + 4 + 16 + 16 + 4 + 4 + 4;
 // Acknowledgement: the magic, then the result as a big-endian int32 (0, or -errno).
 const uint8_t kDemuxAckMagic[8] = {0xFF, 0x00, 'T', 'Z', 'A', 'C', 'K', 0x00};
 const size_t kDemuxAckSize = 12;
+
+const size_t kDemuxStcSize = 8;
+
+inline void EncodeDemuxStc(uint64_t stc, uint8_t out[kDemuxStcSize])
+{
+    PutBigEndian32(out, uint32_t(stc >> 32));
+    PutBigEndian32(out + 4, uint32_t(stc));
+}
+
+inline uint64_t DecodeDemuxStc(const uint8_t in[kDemuxStcSize])
+{
+    return uint64_t(GetBigEndian32(in)) << 32 | GetBigEndian32(in + 4);
+}
 
 inline void EncodeDemuxRequest(const DemuxRequest& r, uint8_t out[kDemuxRequestSize])
 {

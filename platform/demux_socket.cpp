@@ -1,4 +1,5 @@
 // The virtual receiver's demultiplexer: requests and data over a SOCK_SEQPACKET connection.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <linux/sockios.h>
@@ -27,9 +28,15 @@ bool PeerHasClosed(int fd)
     return ioctl(fd, SIOCINQ, &queued) != 0 || queued == 0;
 }
 
+// The data message that came last before an acknowledgement: a request's answer.
+struct LastMessage {
+    uint8_t bytes[kDemuxStcSize];
+    ssize_t length = -1;
+};
+
 // Sends one request and waits for its acknowledgement, dropping the data of the filter
-// that the request replaces.
-int Transact(int fd, const DemuxRequest& request)
+// that the request replaces; the message right before the acknowledgement goes to *last.
+int Transact(int fd, const DemuxRequest& request, LastMessage* last = nullptr)
 {
     uint8_t message[kDemuxRequestSize];
     EncodeDemuxRequest(request, message);
@@ -54,8 +61,13 @@ int Transact(int fd, const DemuxRequest& request)
             errno = ECONNRESET;
             return -1;
         }
-        if (!IsDemuxAck(reply, size_t(length)))
+        if (!IsDemuxAck(reply, size_t(length))) {
+            if (last != nullptr) {
+                last->length = length;
+                memcpy(last->bytes, reply, std::min(sizeof last->bytes, size_t(length)));
+            }
             continue;
+        }
         const int32_t result = int32_t(GetBigEndian32(reply + sizeof kDemuxAckMagic));
         if (result == 0)
             return 0;
@@ -125,6 +137,19 @@ int SocketDemuxSetPesFilter(int fd, int pid)
 int SocketDemuxStop(int fd)
 {
     return Transact(fd, NewRequest(kDemuxOpStop));
+}
+
+int SocketDemuxGetStc(int fd, uint64_t* stc)
+{
+    LastMessage last;
+    if (Transact(fd, NewRequest(kDemuxOpGetStc), &last) != 0)
+        return -1;
+    if (last.length != ssize_t(kDemuxStcSize)) {
+        errno = EIO;  // acknowledged without its answer: not the protocol
+        return -1;
+    }
+    *stc = DecodeDemuxStc(last.bytes);
+    return 0;
 }
 
 ssize_t SocketDemuxRead(int fd, void* buffer, size_t size)

@@ -1,5 +1,5 @@
 // The live page /box/ in headless Chromium, driven over the DevTools protocol on a pipe:
-// the screen picture loads and a click on a zap button zaps the receiver.
+// the screen picture and the clock load and a click on a zap button zaps the receiver.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -166,6 +166,12 @@ TEST(BoxBrowser, LivePageShowsTheScreenAndZapsOnClick)
                         "document.querySelectorAll('button.zap').length === 3")
                    .find("\"value\":true") != std::string::npos;
     }, 60000)) << box.Log();
+
+    // Beside it the clock: the counter of the multiplex on air, paced by its teletext PTS.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Evaluate("/^[0-9]+[.][0-9]{3} s [(][0-9]+[)]$/.test(document.getElementById('stc').textContent)")
+                   .find("\"value\":true") != std::string::npos;
+    }, 20000)) << Evaluate("document.getElementById('stc').textContent");
 
     const std::string click = Evaluate(
         "(() => { const b = document.querySelector('button.zap[data-sid=\"2\"][data-mux=\"1\"]');"

@@ -138,6 +138,52 @@ TEST(DemuxSocket, AFailedRequestReportsTheServersError)
     DemuxClose(fd);
 }
 
+// The worker asks on a descriptor of its own; whatever else arrives is dropped, and the
+// answer is the message right before the acknowledgement.
+TEST(DemuxSocket, TheStcIsTheMessageRightBeforeItsAcknowledgement)
+{
+    const std::vector<uint8_t> stc = {0, 0, 0, 1, 0x23, 0x45, 0x67, 0x89};
+    const std::vector<uint8_t> piece(8, 0x47);  // an 8-byte PES piece looks like an answer
+    const struct {
+        const char* what;
+        std::vector<std::vector<uint8_t>> before;
+        int32_t result;
+        int expected;
+        int error;
+    } cases[] = {
+        {"answer", {stc}, 0, 0, 0},
+        {"data and a time-out before the answer", {piece, {}, {0x02, 0xB0}, stc}, 0, 0, 0},
+        {"no clock", {}, -ENOTTY, -1, ENOTTY},
+        {"acknowledged without an answer", {}, 0, -1, EIO},
+        {"another message after the answer", {stc, piece, {0x02}}, 0, -1, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoot root;
+        FakeReceiver receiver(root);
+        DemuxRequest seen{};
+        receiver.Run([&](int connection) {
+            seen = ReceiveRequest(connection);
+            for (const std::vector<uint8_t>& message : c.before)
+                SendBytes(connection, message);
+            SendAck(connection, c.result);
+        });
+        const int fd = DemuxOpen();
+        ASSERT_GE(fd, 0);
+        uint64_t value = 0;
+        errno = 0;
+        EXPECT_EQ(c.expected, DemuxGetStc(fd, &value));
+        if (c.expected == 0) {
+            EXPECT_EQ(0x123456789u, value) << "big-endian, 33 bits";
+        } else {
+            EXPECT_EQ(c.error, errno);
+        }
+        DemuxClose(fd);
+        receiver.Join();
+        EXPECT_EQ(uint32_t(kDemuxOpGetStc), seen.op);
+    }
+}
+
 TEST(DemuxSocket, ReadsReturnOneMessageATimeoutOrTheEnd)
 {
     TestRoot root;
@@ -186,6 +232,12 @@ TEST(DemuxDevice, ACharacterDeviceGetsTheDriversIoctls)
     errno = 0;
     EXPECT_EQ(-1, DemuxSetBufferSize(fd, 65536));
     EXPECT_EQ(ENOTTY, errno);
+    for (int ask = 0; ask < 2; ask++) {
+        uint64_t stc;
+        errno = 0;
+        EXPECT_EQ(-1, DemuxGetStc(fd, &stc));
+        EXPECT_EQ(ENOTTY, errno) << "a device that knows neither code of the STC request";
+    }
     uint8_t buffer[184];
     EXPECT_EQ(0, DemuxRead(fd, buffer, sizeof buffer));
     DemuxClose(fd);

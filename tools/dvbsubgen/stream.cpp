@@ -75,14 +75,19 @@ bool WriteSubtitleStream(FILE* out, const SubtitleService& service, const std::v
         return false;
     ttxgen::TsWriter writer(memory);
     const Bytes pat = ttxgen::MakeProgramAssociation({{service.number, service.pmtPid}});
-    const ttxgen::ElementaryStream stream = {0x06, service.pid, ttxgen::MakeSubtitlingDescriptor(service.entries)};
-    const Bytes pmt = ttxgen::MakeProgramMap(service.number, {stream}, {}, service.pcrPid);
+    std::vector<ttxgen::ElementaryStream> streams = {
+        {0x06, service.pid, ttxgen::MakeSubtitlingDescriptor(service.entries)}};
+    if (service.audioPid >= 0)
+        streams.push_back({0x03, service.audioPid, {}});
+    const Bytes pmt = ttxgen::MakeProgramMap(service.number, streams, {}, service.pcrPid);
     const int64_t end = std::max(endPts, sets.empty() ? 0 : sets.back().pts + 1);
     size_t next = 0;
     for (int64_t tick = 0; tick < end;) {
         writer.WriteSection(0, pat);
         writer.WriteSection(service.pmtPid, pmt);
         writer.WriteClockReference(service.pcrPid, tick);
+        if (service.audioPid >= 0)
+            writer.WritePes(service.audioPid, ttxgen::MakeAudioPes(tick));
         for (; next < sets.size() && sets[next].pts <= tick; next++)
             writer.WritePes(service.pid, PesOnAir(sets[next]));
         const int64_t period = (tick / kTablePeriod + 1) * kTablePeriod;

@@ -14,6 +14,7 @@ struct SubtitleService {
     int pmtPid = 0x100;
     int pid = 0x500;
     int pcrPid = 0x501;
+    int audioPid = -1;  // when set, an MPEG audio stream with a frame stamped at every clock reference
     std::vector<ttxgen::SubtitlingDescriptorEntry> entries;
 };
 
@@ -29,9 +30,9 @@ struct TimedSet {
 };
 
 // From PTS 0 to endPts (at least to the last set), every half second and at every set: the
-// tables, so a reader can start anywhere, and the PCR, so a player paces the sets at their
-// PTS however far apart they are. Sets in the order of their PTS, each damaged as it says.
-// False on a write error.
+// tables, so a reader can start anywhere, the PCR, so a player paces the sets at their PTS
+// however far apart they are, and the audio frame of a service with audio. Sets in the
+// order of their PTS, each damaged as it says. False on a write error.
 bool WriteSubtitleStream(FILE* out, const SubtitleService& service, const std::vector<TimedSet>& sets,
                          int64_t endPts = 0);
 

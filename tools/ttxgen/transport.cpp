@@ -65,6 +65,21 @@ std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& un
     return pes;
 }
 
+// ISO/IEC 11172-3 2.4.1.3: sync, MPEG-1 layer II without CRC, 128 kbit/s at 48 kHz, stereo;
+// such a frame is 384 bytes long.
+std::vector<uint8_t> MakeAudioPes(int64_t pts)
+{
+    std::vector<uint8_t> pes = {0x00, 0x00, 0x01, 0xC0, 0, 0, 0x80, 0x80, 0x05, 0, 0, 0, 0, 0};
+    PutPts(&pes[9], pts);
+    const uint8_t frameHeader[] = {0xFF, 0xFD, 0x84, 0x00};
+    pes.insert(pes.end(), frameHeader, frameHeader + sizeof frameHeader);
+    pes.resize(pes.size() + 384 - sizeof frameHeader, 0x00);
+    const size_t length = pes.size() - 6;
+    pes[4] = uint8_t(length >> 8);
+    pes[5] = uint8_t(length);
+    return pes;
+}
+
 // section_length covers everything after it, the CRC included.
 std::vector<uint8_t> MakeSection(uint8_t tableId, int idExtension, const std::vector<uint8_t>& body)
 {

@@ -53,6 +53,10 @@ std::vector<uint8_t> MakeDataUnit(const Packet& packet, uint8_t unitId = kUnitTe
 // filled up with stuffing units to a multiple of 184 bytes.
 std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& units, int64_t pts);
 
+// An MPEG audio PES packet (stream id 0xC0) with its PTS, holding one layer II frame of
+// silence: what a player reads its audio clock from.
+std::vector<uint8_t> MakeAudioPes(int64_t pts);
+
 // A section with the long header (version 0, current), `body` after it, then the CRC.
 std::vector<uint8_t> MakeSection(uint8_t tableId, int idExtension, const std::vector<uint8_t>& body);
 std::vector<uint8_t> MakeDescriptor(uint8_t tag, const std::vector<uint8_t>& body);
