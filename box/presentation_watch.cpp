@@ -7,8 +7,8 @@
 
 namespace {
 
-// Enough for the packets of the subtitles on screen and a few before them; teletext sends one
-// packet a frame.
+// The DVB subtitle sets of minutes, or two seconds of teletext, which sends a packet a frame:
+// a change is measured from a packet that came shortly before or after its PTS.
 const size_t kKeptPts = 48;
 const auto kWatchPeriod = std::chrono::milliseconds(20);
 

@@ -129,6 +129,8 @@ int LegacyDemuxStop(int fd)
 
 int LegacyDemuxGetStc(int fd, uint64_t* stc)
 {
-    return stcRequest.Read([fd](unsigned long code, LegacyStcRecord* record) { return ioctl(fd, code, record) < 0 ? -1 : 0; },
-        stc);
+    const auto request = [fd](unsigned long code, LegacyStcRecord* record) {
+        return ioctl(fd, code, record) < 0 ? -1 : 0;
+    };
+    return stcRequest.Read(request, stc);
 }
