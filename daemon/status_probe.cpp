@@ -19,6 +19,7 @@ int lastMode = -2;
 int lastVideoFormat = 4;
 char lastServiceRef[256];
 bool lastStatusStrange = false;
+int lastAudioPid = -1;
 
 namespace {
 
@@ -147,6 +148,13 @@ bool NextLine(const std::string& answer, size_t* offset, char (&line)[kLineSize]
     return true;
 }
 
+// The word of a PID list line, exactly: white space or the end after it.
+bool IsWord(const char* text, const char* word)
+{
+    const size_t length = strlen(word);
+    return strncmp(text, word, length) == 0 && strchr(kBlanks, text[length]) != nullptr;
+}
+
 // A row the page lacks is remembered as -1, so that a report equal to the last one is no
 // change (a service without teletext has no tpid row in any report), while the next report
 // with the row is one, even when its value is what the row said before it went missing.
@@ -165,10 +173,12 @@ bool RememberMissingRows(int teletextPid, int serviceId, int mode)
 
 }  // namespace
 
-int ReadPidList(const std::string& answer, int* teletextPid, int* firstNumber)
+int ReadPidList(const std::string& answer, int* teletextPid, int* firstNumber, int* audioPid)
 {
     *firstNumber = -1;
     int result = -1;
+    int audio = -1;
+    bool foundTeletext = false;
     char line[kLineSize];
     for (size_t offset = 0; NextLine(answer, &offset, line);) {
         if (*firstNumber == -1 && ReadNumber(line, 10, firstNumber))
@@ -178,11 +188,16 @@ int ReadPidList(const std::string& answer, int* teletextPid, int* firstNumber)
         if (!ReadNumber(line, 10, &pid, &word))
             continue;
         word += strspn(word, kBlanks);
-        if (strncmp(word, "vtxt", 4) == 0 && strchr(kBlanks, word[4]) != nullptr) {
+        if (audio == -1 && (IsWord(word, "apid") || IsWord(word, "audio")))
+            audio = pid;
+        if (!foundTeletext && IsWord(word, "vtxt")) {
             *teletextPid = pid;
-            return pid;
+            result = pid;
+            foundTeletext = true;
         }
     }
+    if (audioPid != nullptr)
+        *audioPid = audio;
     return result;
 }
 
@@ -211,7 +226,7 @@ int GetAllPids(int* teletextPid, int* firstNumber)
         LogPrintf("TezoApp: Could not get: %s", WebInterfaceUrlForLog(kPidListPath).c_str());
         return -1;
     }
-    return ReadPidList(answer, teletextPid, firstNumber);
+    return ReadPidList(answer, teletextPid, firstNumber, &lastAudioPid);
 }
 
 int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
@@ -233,6 +248,7 @@ int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
         return 1;
     }
     lastStatusStrange = false;
+    audioPid = lastAudioPid;
     std::string answer;
     if (FetchWebAnswer(WebInterfaceUrl(kStatusPath, Settings.WebPort, Settings.WebLogin, Settings.WebPassword),
                        &answer) != 0) {

@@ -10,6 +10,9 @@ extern int lastVideoFormat;
 extern char lastServiceRef[256];
 // The last probe found enigma's PID list silent.
 extern bool lastStatusStrange;
+// The audio PID of the PID list last read ("apid" or "audio" line), -1 for none: the picture's
+// clock can be told by its PTS.
+extern int lastAudioPid;
 
 // Forgets the service seen last (not the picture format, which follows the worker's own), so
 // that the next status page counts as a change.
@@ -20,8 +23,9 @@ void ForgetLastStatus();
 // first number of the answer (-1 for none); -1 when the request cannot be started.
 int GetAllPids(int* teletextPid, int* firstNumber);
 
-// The answers' parsers. ReadPidList returns what GetAllPids returns.
-int ReadPidList(const std::string& answer, int* teletextPid, int* firstNumber);
+// The answers' parsers. ReadPidList returns what GetAllPids returns, and the first audio PID
+// in *audioPid when asked.
+int ReadPidList(const std::string& answer, int* teletextPid, int* firstNumber, int* audioPid = nullptr);
 // Where a status page's rows go; the remembered values above are updated as well.
 struct StatusValues {
     int* recording;

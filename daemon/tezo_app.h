@@ -15,11 +15,11 @@ class FrameBuffer;
 struct SubtitlePage;
 
 // One slot of the subtitle ring: a page copy, the characters it is shown in (display/charset.h)
-// and the time it may be shown.
+// and the time it may be shown (CLOCK_MONOTONIC ms: the box sets its date from the broadcast).
 struct SubtitleEntry {
     char text[920];
     int characterSet;
-    struct timeval due;
+    int64_t dueMs;
 };
 
 struct LineMetrics {
@@ -87,6 +87,7 @@ public:
     int mode;
     int recording;
     int videoFormat;
+    int audioPid;  // of enigma's PID list, -1 for none: the picture's clock may come from it
 
     // The service enigma reported last (-1 for none): the table scan reads its PMT only.
     int serviceId;

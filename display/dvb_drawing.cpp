@@ -6,22 +6,15 @@
 #include "daemon/tezo_app.h"
 #include "display/dvb_bitmap.h"
 #include "display/framebuffer.h"
+#include "display/subtitle_delays.h"
 #include "display/subtitle_page.h"
 #include "dvbsub/reception.h"
 #include "platform/log.h"
 
-namespace {
-
-// A recording is shown RecDelay seconds late, as its teletext is; a day at most.
-const int kLongestDelaySeconds = 86400;
-
-}  // namespace
-
 bool TezoApp::StartDvbRenderThread()
 {
-    const int delaySeconds = mode == 2 ? std::min(std::max(Settings.RecDelay, 0), kLongestDelaySeconds) : 0;
     const DvbSubStream stream = {dvbSubtitle.pid, dvbSubtitle.compositionPage, dvbSubtitle.ancillaryPage,
-                                 delaySeconds * 1000};
+                                 RecDelayMs(mode), SubtitleDelayMs()};
     if (StartDvbSubtitleReader(stream) == 0) {
         // Not running: the next status report is a change again, and tries again.
         dvbSubtitle = DvbSubtitleChoice{};

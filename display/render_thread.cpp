@@ -7,6 +7,7 @@
 #include "display/framebuffer.h"
 #include "dvbsub/reception.h"
 #include "platform/log.h"
+#include "platform/presentation_clock.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
 
@@ -54,6 +55,7 @@ void TezoApp::StartRenderThread(int pid, int page)
 void TezoApp::LaunchRenderThread()
 {
     brokenRowTold = false;
+    StartPresentationClock(audioPid);
     if (pthread_create(&renderThread, nullptr, RenderThread, nullptr) != 0) {
         renderThread = 0;
         LogPrintf("TezoApp: Could not start RenderThread.\n");
@@ -75,6 +77,7 @@ void TezoApp::StopRenderThread()
     StopTeletext();
     ResetReception();
     StopDvbSubtitleReader();
+    StopPresentationClock();
     dvbClearAtMs = -1;
     renderRunning = false;
     onAirSearching = false;

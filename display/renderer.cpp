@@ -1,16 +1,18 @@
 // The subtitle renderer: the application object's display side, the ring of pending pages and
 // the step that shows the oldest one when it is due.
 #include <cstring>
-#include <sys/time.h>
 
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
+#include "display/subtitle_delays.h"
 #include "display/subtitle_page.h"
 #include "display/subtitle_text.h"
 #include "display/teletext_colours.h"
+#include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/presentation_clock.h"
 #include "teletext/acquisition.h"
 #include "teletext/character_signal.h"
 #include "teletext/page_store.h"
@@ -53,7 +55,7 @@ void ChooseTextColours(const ColourMapEntry* map, uint8_t palette[kTeletextColou
 } // namespace
 
 TezoApp::TezoApp()
-    : display(nullptr), mode(-1), recording(0), videoFormat(4), serviceId(-1), scanRetrying(false), programCount(0), subtitleStreamCount(0),
+    : display(nullptr), mode(-1), recording(0), videoFormat(4), audioPid(-1), serviceId(-1), scanRetrying(false), programCount(0), subtitleStreamCount(0),
       dvbSubtitle(), subtitleLanguage(nullptr), channelLanguage(), pageSpokenFor(false), onAirSearching(false), onAirPid(-1), onAirServiceId(-1),
       onAirSinceMs(0), onAirReported(false), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
       renderRunning(false), brokenRowTold(false), normalMetrics(), wideMetrics(), teletextPalette(), hasColourMap(false),
@@ -123,12 +125,12 @@ int TezoApp::CaptureSubtitlePage()
     if (memcmp(rows, ring[previous].text, sizeof rows) == 0 && characterSet == ring[previous].characterSet)
         return -1;
 
+    // Read after the rows: the reading thread writes the PTS before the page.
+    const int64_t pts = UnpackPagePts(selectedPagePts.load(std::memory_order_relaxed));
     SubtitleEntry& entry = ring[writeIndex];
     memcpy(entry.text, rows, sizeof rows);
     entry.characterSet = characterSet;
-    gettimeofday(&entry.due, nullptr);
-    if (mode == 2)
-        entry.due.tv_sec += Settings.RecDelay;
+    entry.dueMs = SubtitleDueMs(pts, MonotonicMs(), RecDelayMs(mode), SubtitleDelayMs());
     writeIndex = NextSlot(writeIndex);
     if (writeIndex == readIndex)
         readIndex = NextSlot(readIndex);
@@ -140,9 +142,7 @@ int TezoApp::RenderStep()
     if (readIndex == writeIndex)
         return 0;
     const SubtitleEntry& entry = ring[readIndex];
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    if (now.tv_sec < entry.due.tv_sec)
+    if (MonotonicMs() < entry.dueMs)
         return 0;
     if (display->ScreenCutShort()) {
         LogPrintf("TezoApp: the screen's file is cut short, nothing drawn\n");

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/pes_timestamp.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ const size_t kSegmentHeader = 6;
 // EN 300 743 7.2: after the display definition come disparity signalling (0x15) and the
 // alternative CLUT (0x16); types past them up to the end of a display set are reserved.
 const int kLastKnownSegment = 0x16;
-
-int64_t ReadPts(const uint8_t* field)
-{
-    return int64_t(field[0] >> 1 & 7) << 30 | int64_t(field[1]) << 22 | int64_t(field[2] >> 1) << 15 |
-           int64_t(field[3]) << 7 | int64_t(field[4] >> 1);
-}
 
 bool Acquired(const DvbSubDecoder* decoder, int type)
 {
@@ -137,7 +132,7 @@ int DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload,
     const bool hasPts = (pes[7] & 0x80) != 0;
     if (start > end || (hasPts && pes[8] < 5))
         return kDvbSubBad;
-    *pts = hasPts ? ReadPts(pes + 9) : -1;
+    *pts = hasPts ? ReadPesTimestamp(pes + 9) : -1;
     *payload = pes + start;
     *payloadLength = end - start;
     return kDvbSubOk;

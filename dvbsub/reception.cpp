@@ -22,7 +22,6 @@ const int kPollMs = 100;
 const int kQueueSets = 12;
 // Playback delays sets by seconds; what waits is bounded like one page's regions.
 const size_t kQueuePixelBudget = kDvbSubPixelBudget;
-const int64_t kPtsWrap = int64_t(1) << 33;
 const int64_t kLongestPtsStepMs = 10000;
 const int kFailuresBeforePause = 10;
 const useconds_t kFailedReadPauseUs = 100000;
@@ -101,8 +100,11 @@ void HandlePes(ReaderState* state, const uint8_t* pes, size_t length)
     }
     const int64_t arrivalMs = MonotonicMs();
     DvbSubFeedPes(&state->decoder, payload, payloadLength, pts);
-    if (DvbSubTakeDisplaySet(&state->decoder, &state->set) == kDvbSubOk)
-        Enqueue(&state->set, DvbSubDueMs(&state->timing, arrivalMs, state->set.pts, stream.delayMs));
+    if (DvbSubTakeDisplaySet(&state->decoder, &state->set) != kDvbSubOk)
+        return;
+    const int64_t stc = WorkerClock()->Now();
+    const int64_t dueMs = DvbSubDueMs(&state->timing, arrivalMs, state->set.pts, stc, stream.recDelayMs);
+    Enqueue(&state->set, dueMs + stream.subtitleDelayMs);
 }
 
 // One wait for data and one read; a device that keeps failing is read no faster than ten
@@ -160,13 +162,16 @@ bool OpenFilter(int pid)
 
 }  // namespace
 
-int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int delayMs)
+int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int64_t stc, int recDelayMs)
 {
-    int64_t due = arrivalMs + delayMs;
-    if (timing->dueMs >= 0 && timing->pts >= 0 && pts >= 0) {
-        const int64_t stepMs = ((pts - timing->pts) % kPtsWrap + kPtsWrap) % kPtsWrap / 90;
-        if (stepMs > 0 && stepMs <= kLongestPtsStepMs && timing->dueMs + stepMs > due)
-            due = timing->dueMs + stepMs;
+    int64_t due = DueAtPts(pts, stc, arrivalMs);
+    if (due < 0) {
+        due = arrivalMs + (stc == kStcUnknown ? recDelayMs : 0);
+        if (timing->dueMs >= 0 && timing->pts >= 0 && pts >= 0) {
+            const int64_t stepMs = ((pts - timing->pts) % kPtsWrap + kPtsWrap) % kPtsWrap / kTicksPerMs;
+            if (stepMs > 0 && stepMs <= kLongestPtsStepMs && timing->dueMs + stepMs > due)
+                due = timing->dueMs + stepMs;
+        }
     }
     timing->dueMs = due;
     timing->pts = pts;

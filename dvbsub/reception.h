@@ -6,21 +6,25 @@
 
 #include "dvbsub/dvbsub.h"
 #include "platform/clock.h"
+#include "platform/presentation_clock.h"
 
 struct DvbSubStream {
     int pid;
     int compositionPage;
     int ancillaryPage;
-    int delayMs;  // added to every set's time (a recording played back)
+    int recDelayMs;       // a recording played back, where the picture's clock is unknown
+    int subtitleDelayMs;  // added to every set's time
 };
 
-// When a set is shown: at its arrival plus the delay, but no sooner after the previous set
-// than their PTS differ, so that sets a multiplexer sent together keep their spacing.
+// When a set is shown: at its PTS by the picture's clock (`stc`, kStcUnknown when unknown)
+// where the stamp is plausible; else at its arrival, `recDelayMs` later when the clock is
+// unknown, but no sooner after the previous set than their PTS differ, so that sets a
+// multiplexer sent together keep their spacing.
 struct DvbSubTiming {
     int64_t dueMs = -1;  // of the previous set, -1 before the first
     int64_t pts = -1;
 };
-int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int delayMs);
+int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int64_t stc, int recDelayMs);
 
 // 1 when the descriptor is set up and the thread runs; 0 otherwise (logged). The previous
 // stream, if any, is stopped first.

@@ -64,6 +64,7 @@ void ResetReception()
 {
     ClearPageStore();
     ForgetBitErrors();
+    selectedPagePts = kNoPagePts;
     teletextPid = -1;
     lastHeaderPage = -1;
     for (int magazine = 0; magazine <= 8; magazine++)

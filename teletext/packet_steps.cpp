@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/pes_timestamp.h"
 #include "teletext/acquisition.h"
 #include "teletext/bit_error_log.h"
 #include "teletext/decode.h"
@@ -31,10 +32,12 @@ void StoreRows(int magazine, MagazineBuffers* buffers)
         buffers->inStore[magazine] = StorePage(currentPage[magazine], currentSubPage[magazine], buffers->rows[magazine]);
 }
 
+// The PTS goes first: the render thread takes a changed page with the PTS it reads then.
 void StoreSelectedPage(int magazine, MagazineBuffers* buffers)
 {
     if (currentPage[magazine] != selectedPage.load(std::memory_order_relaxed) || currentSubPage[magazine] == -1)
         return;
+    selectedPagePts.store(PackPagePts(buffers->hasPesPts, buffers->pesPts), std::memory_order_relaxed);
     StoreRows(magazine, buffers);
     displayedSubPage.store(currentSubPage[magazine], std::memory_order_relaxed);
 }
@@ -239,8 +242,22 @@ void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers)
         StoreSelectedPage(magazine, buffers);
 }
 
+namespace {
+
+// ISO/IEC 13818-1 2.4.3.6: private stream 1, the PTS flag, and the PTS after the header length.
+void TakePesHeader(const uint8_t* block, MagazineBuffers* buffers)
+{
+    if (block[0] != 0 || block[1] != 0 || block[2] != 1 || block[3] != 0xBD)
+        return;
+    buffers->hasPesPts = (block[7] & 0x80) && block[8] >= 5 && PesTimestampMarked(block + 9);
+    buffers->pesPts = ReadPesTimestamp(block + 9);
+}
+
+}  // namespace
+
 void HandleTeletextBlock(const uint8_t* block, MagazineBuffers* buffers)
 {
+    TakePesHeader(block, buffers);
     for (size_t offset = 0; offset < kBlockBytes; offset += kSlotBytes)
         HandleTeletextSlot(block + offset, buffers);
 }

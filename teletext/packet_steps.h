@@ -18,7 +18,12 @@ struct MagazineBuffers {
     // Whether the record holds exactly these rows packed, so that storing them would write
     // the bytes it holds already.
     bool inStore[9];
+    // The PTS of the PES packet the blocks come from, when its header had one.
+    bool hasPesPts;
+    int64_t pesPts;
 };
 
+// A block that begins a PES packet (EN 300 472: its header fills the first slot) gives the
+// PTS that the pages it completes are shown at.
 void HandleTeletextBlock(const uint8_t* block, MagazineBuffers* buffers);
 void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers);

@@ -8,6 +8,7 @@ std::atomic<int> selectedPage{0};
 std::atomic<int> displayedSubPage{0};
 std::atomic<int> receiving{0};
 std::atomic<int> demuxReadFailed{0};
+std::atomic<uint32_t> selectedPagePts{kNoPagePts};
 
 int demuxFd = -1;
 int starting = 0;

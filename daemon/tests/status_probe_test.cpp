@@ -219,6 +219,28 @@ TEST_F(StatusProbeTest, PidListAnswers)
     }
 }
 
+// The picture's clock can be told by the audio's PTS: the first audio line of the PID list, as
+// "apid" (enigma's name for it in its status page) or "audio", wherever it stands.
+TEST(ReadPidList, FindsTheFirstAudioPid)
+{
+    const struct {
+        const char* answer;
+        int audioPid;
+    } cases[] = {
+        {"101 video\n102 apid\n103 apid\n32 vtxt\n", 102},
+        {"101 video\n102 audio\n32 vtxt\n", 102},
+        {"101 vpid\n32 vtxt\n104 apid\n", 104},
+        {"101 vpid\n102 apidx\n32 vtxt\n", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        int teletextPid = -1, firstNumber = -1, audioPid = 0;
+        ReadPidList(c.answer, &teletextPid, &firstNumber, &audioPid);
+        EXPECT_EQ(audioPid, c.audioPid);
+    }
+}
+
 TEST_F(StatusProbeTest, RequestsAreWgetArgumentVectors)
 {
     CopySettingText(Settings.WebLogin, sizeof Settings.WebLogin, "root");

@@ -11,7 +11,9 @@
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
 #include "display/tests/renderer_fixture.h"
+#include "platform/clock.h"
 #include "platform/osd_file.h"
+#include "platform/presentation_clock.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
 #include "tests/support/process.h"
@@ -225,8 +227,58 @@ TEST_F(Renderer, PlaybackDelaysThePageByRecDelay)
     Settings.RecDelay = 2;
     SetRow(rows_, 22, "DSSLaterE");
     EXPECT_EQ(ShowPage(), 0) << "not due yet";
-    app_->ring[app_->readIndex].due.tv_sec -= 2;
+    app_->ring[app_->readIndex].dueMs -= 2000;
     EXPECT_EQ(app_->RenderStep(), 1);
+}
+
+class FixedClock : public PresentationClock {
+public:
+    explicit FixedClock(int64_t stc) : stc_(stc) {}
+    int64_t Now() override { return stc_; }
+
+private:
+    int64_t stc_;
+};
+
+// A page is due when the picture's clock reaches the PTS of the PES that brought it, where that
+// stamp is plausible; else on arrival (in playback RecDelay later, if the clock is unknown), and
+// SubtitleDelay later in every case.
+TEST_F(Renderer, PagesAreDueAtTheirPtsByThePictureClock)
+{
+    const int64_t stc = 1000000;
+    const struct {
+        const char* what;
+        int64_t clock;  // kStcUnknown: none
+        int64_t pts;    // -1: the PES had none
+        int mode, recDelay, subtitleDelay;
+        int64_t dueAfterMs;  // from the capture
+    } cases[] = {
+        {"2.5 s ahead of the clock", stc, stc + 225000, 0, 2, 0, 2500},
+        {"and half a second later", stc, stc + 225000, 0, 2, 5, 3000},
+        {"a stamp 37 minutes off: on arrival", stc, stc + 37 * 60 * 90000LL, 0, 2, 0, 0},
+        {"no stamp: on arrival", stc, -1, 0, 2, 0, 0},
+        {"playback with a clock: at the stamp, no RecDelay", stc, stc + 90000, 2, 2, 0, 1000},
+        {"playback without a clock: RecDelay", kStcUnknown, stc + 90000, 2, 2, 0, 2000},
+        {"a delay past its range is cut to 5 s", stc, -1, 0, 2, 99, 5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixedClock clock(c.clock);
+        ReplaceWorkerClock(&clock);
+        app_->mode = c.mode;
+        Settings.RecDelay = c.recDelay;
+        Settings.SubtitleDelay = c.subtitleDelay;
+        rows_[0] = uint8_t(rows_[0] + 1);  // another page each time
+        PutPage(kPage, 0, rows_);
+        selectedPagePts = PackPagePts(c.pts >= 0, c.pts);
+        const int64_t before = MonotonicMs();
+        ASSERT_EQ(app_->CaptureSubtitlePage(), 1);
+        const int64_t after = MonotonicMs();
+        const SubtitleEntry& entry = app_->ring[(app_->writeIndex + kSubtitleRingSize - 1) % kSubtitleRingSize];
+        EXPECT_GE(entry.dueMs, before + c.dueAfterMs - 1);  // the PTS's 44 us steps
+        EXPECT_LE(entry.dueMs, after + c.dueAfterMs);
+        ReplaceWorkerClock(nullptr);
+    }
 }
 
 TEST_F(Renderer, FullRingDropsOnlyTheOldestPage)

@@ -26,30 +26,40 @@ struct DueCase {
     const char* what;
     int64_t previousDue, previousPts;  // -1: no previous set
     int64_t arrival, pts;
+    int64_t stc;  // the picture's clock at the arrival
     int delayMs;
     int64_t due;
 };
 
-TEST(DvbSubTiming, SetsAreDueOnArrivalUnlessTheirPtsKeepThemApart)
+TEST(DvbSubTiming, SetsAreDueAtTheirPtsElseOnArrivalUnlessTheirPtsKeepThemApart)
 {
     const int64_t wrap = int64_t(1) << 33;
+    const int64_t unknown = kStcUnknown;
     const DueCase cases[] = {
-        {"the first set", -1, -1, 5000, 90000, 0, 5000},
-        {"playback delay", -1, -1, 5000, 90000, 2000, 7000},
-        {"sent 2 s apart, arrived together", 5000, 90000, 5010, 270000, 0, 7000},
-        {"arrived later than its PTS spacing", 5000, 90000, 9000, 270000, 0, 9000},
-        {"spacing across the PTS wrap", 5000, wrap - 45000, 5000, 45000, 0, 6000},
-        {"a PTS step back (a loop)", 5000, 900000, 5100, 90000, 0, 5100},
-        {"a jump of more than 10 s", 5000, 90000, 5100, 90000 + 11 * 90000, 0, 5100},
-        {"no PTS", 5000, 90000, 5100, -1, 0, 5100},
-        {"delay and spacing", 7000, 90000, 5010, 270000, 2000, 9000},
+        {"the first set", -1, -1, 5000, 90000, unknown, 0, 5000},
+        {"playback delay", -1, -1, 5000, 90000, unknown, 2000, 7000},
+        {"sent 2 s apart, arrived together", 5000, 90000, 5010, 270000, unknown, 0, 7000},
+        {"arrived later than its PTS spacing", 5000, 90000, 9000, 270000, unknown, 0, 9000},
+        {"spacing across the PTS wrap", 5000, wrap - 45000, 5000, 45000, unknown, 0, 6000},
+        {"a PTS step back (a loop)", 5000, 900000, 5100, 90000, unknown, 0, 5100},
+        {"a jump of more than 10 s", 5000, 90000, 5100, 90000 + 11 * 90000, unknown, 0, 5100},
+        {"no PTS", 5000, 90000, 5100, -1, unknown, 0, 5100},
+        {"delay and spacing", 7000, 90000, 5010, 270000, unknown, 2000, 9000},
+        {"at its PTS, 2.5 s ahead of the clock", -1, -1, 5000, 1000000 + 225000, 1000000, 0, 7500},
+        {"at its PTS, whatever the set before", 9000, 900000, 5000, 1000000 + 225000, 1000000, 0, 7500},
+        {"the clock knows: no playback delay", -1, -1, 5000, 1000000 + 45000, 1000000, 2000, 5500},
+        {"a little late: at once", -1, -1, 5000, 1000000 - 45000, 1000000, 0, 4500},
+        {"across the wrap", -1, -1, 5000, 90000, wrap - 90000, 0, 7000},
+        {"far ahead of the clock: on arrival, no playback delay", -1, -1, 5000, 1000000 + 900000, 1000000, 2000,
+         5000},
+        {"far behind (the clock jumped): on arrival", -1, -1, 5000, 90000, 90000 + 900000, 0, 5000},
     };
     for (const DueCase& c : cases) {
         SCOPED_TRACE(c.what);
         DvbSubTiming timing;
         timing.dueMs = c.previousDue;
         timing.pts = c.previousPts;
-        EXPECT_EQ(DvbSubDueMs(&timing, c.arrival, c.pts, c.delayMs), c.due);
+        EXPECT_EQ(DvbSubDueMs(&timing, c.arrival, c.pts, c.stc, c.delayMs), c.due);
         EXPECT_EQ(timing.dueMs, c.due);
     }
 }
@@ -96,7 +106,7 @@ protected:
         for (const Bytes& piece : Pieces(dvbsubgen::SubtitlePes(DisplaySetSegments(true), 270000)))
             pieces.push_back(piece);
         demux->PlayOnPesFilter(pieces);
-        return StartDvbSubtitleReader({kPid, kPage, kPage, delayMs});
+        return StartDvbSubtitleReader({kPid, kPage, kPage, delayMs, 0});
     }
 
     // The next set due by `nowMs`, waiting for the thread to queue one; regionCount -1 for none.
@@ -163,7 +173,7 @@ TEST_F(DvbSubReception, StoppingDropsWhatIsQueuedAndAFailedFilterStartsNothing)
     }
     FakeDemux refusing(root_, {}, {kDemuxOpSetPesFilter});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(StartDvbSubtitleReader({kPid, kPage, kPage, 0}), 0);
+    EXPECT_EQ(StartDvbSubtitleReader({kPid, kPage, kPage, 0, 0}), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("TezoApp: DVB subtitles: could not filter pid 321\n"),
               std::string::npos);
 }

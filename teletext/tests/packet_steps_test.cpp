@@ -24,6 +24,40 @@ TEST_F(FeedTest, BlockWithPesHeaderSkipsTheHeaderSlot)
     EXPECT_EQ(StoredRow(0x150, 0, 3), "Hi");
 }
 
+// The selected page keeps the PTS of the PES packet that last brought it, for the renderer to
+// show it at; the pages of other PES packets leave it alone.
+TEST_F(FeedTest, TheSelectedPageCarriesThePtsOfItsPes)
+{
+    const auto pesOf = [](int page, const char* text, int64_t pts) {
+        ttxgen::HeaderSpec header;
+        header.page = page;
+        return ttxgen::MakeTeletextPes({ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)),
+                                        ttxgen::MakeDataUnit(ttxgen::MakeRow(page >> 8, 22, {uint8_t(text[0])}))},
+                                       pts);
+    };
+    const int64_t wrapped = (int64_t(1) << 33) - 4;
+    selectedPage = 0x150;
+    EXPECT_EQ(selectedPagePts, kNoPagePts);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> pes;
+        int64_t pts;  // of the selected page after it; -1: none
+    } steps[] = {
+        {"the selected page", pesOf(0x150, "a", 900000), 900000},
+        {"another page leaves it", pesOf(0x151, "b", 990000), 900000},
+        {"the selected page again, near the wrap", pesOf(0x150, "c", wrapped), wrapped},
+        {"a PES without a PTS", pesOf(0x150, "d", -1), -1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (size_t at = 0; at < step.pes.size(); at += kBlockBytes)
+            HandleTeletextBlock(step.pes.data() + at, &buffers);
+        EXPECT_EQ(UnpackPagePts(selectedPagePts), step.pts);
+    }
+    ResetReception();
+    EXPECT_EQ(selectedPagePts, kNoPagePts);
+}
+
 TEST_F(FeedTest, UnitsOfOtherKindsOrLengthsAreSkippedSilently)
 {
     struct Case {
