@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tools/ttxgen/demo.h"
-#include "tools/ttxgen/packets.h"
 #include "tools/ttxgen/script.h"
+#include "tools/ttxgen/subtitle_page.h"
 #include "tools/ttxgen/transport.h"
 
 namespace {
@@ -44,27 +44,11 @@ const char kNationalSecond[] =
 
 const int64_t kTicksPerSecond = 90000;
 
-// One subtitle page, erased when it changes, closed by a time-filling header at once.
+// One subtitle page, erased when it changes.
 std::vector<uint8_t> SubtitlePes(int page, int national, const ttxgen::DemoSubtitle& subtitle, bool change,
                                  int64_t pts)
 {
-    ttxgen::HeaderSpec header;
-    header.page = page;
-    header.erase = change;
-    header.subtitle = true;
-    header.national = national;
-    const int magazine = page >> 8;
-    std::vector<std::vector<uint8_t>> units = {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header))};
-    int row = subtitle.lines.size() == 1 ? 22 : 20;
-    for (const std::string& line : subtitle.lines) {
-        const std::vector<uint8_t> text = ttxgen::EncodeNationalText(line, national);
-        units.push_back(ttxgen::MakeDataUnit(ttxgen::MakeRow(magazine, row, ttxgen::SubtitleRowBytes(text))));
-        row += 2;
-    }
-    ttxgen::HeaderSpec filler;
-    filler.page = magazine << 8 | 0xFF;
-    units.push_back(ttxgen::MakeDataUnit(ttxgen::MakeHeader(filler)));
-    return ttxgen::MakeTeletextPes(units, pts);
+    return ttxgen::MakeTeletextPes(ttxgen::SubtitlePageUnits(page, national, subtitle.lines, change), pts);
 }
 
 } // namespace
