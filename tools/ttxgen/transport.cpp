@@ -210,8 +210,9 @@ void TsWriter::WriteClockReference(int pid, int64_t base)
     packet[0] = 0x47;
     packet[1] = uint8_t(pid >> 8 & 0x1F);
     packet[2] = uint8_t(pid);
-    // Adaptation field only: the continuity counter stays as it was.
-    packet[3] = uint8_t(0x20 | continuity_[pid]);
+    // Adaptation field only: the counter repeats the last payload packet's (ISO/IEC 13818-1
+    // 2.4.3.3), so a PCR on a PID that carries a stream leaves its count continuous.
+    packet[3] = uint8_t(0x20 | ((continuity_[pid] + 15) & 0xF));
     packet[4] = 183;
     packet[5] = 0x10;  // PCR flag
     packet[6] = uint8_t(base >> 25);
