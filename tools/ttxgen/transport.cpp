@@ -65,6 +65,22 @@ std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& un
     return pes;
 }
 
+// ISO/IEC 11172-3 2.4.1.3: sync, MPEG-1 Layer II without CRC; bit rate index 8 (128 kbit/s),
+// 48 kHz; single channel. All bit allocations zero: silence, the rest ancillary data.
+std::vector<uint8_t> MakeAudioPes(int64_t pts)
+{
+    const size_t kFrameBytes = 144 * 128000 / 48000;
+    std::vector<uint8_t> pes = {0x00, 0x00, 0x01, 0xC0, 0, 0, 0x84, 0x80, 0x05, 0, 0, 0, 0, 0};
+    PutPts(pes.data() + 9, pts);
+    const uint8_t header[] = {0xFF, 0xFD, 0x84, 0xC0};
+    pes.insert(pes.end(), header, header + sizeof header);
+    pes.resize(pes.size() + kFrameBytes - sizeof header, 0x00);
+    const size_t length = pes.size() - 6;
+    pes[4] = uint8_t(length >> 8);
+    pes[5] = uint8_t(length);
+    return pes;
+}
+
 // section_length covers everything after it, the CRC included.
 std::vector<uint8_t> MakeSection(uint8_t tableId, int idExtension, const std::vector<uint8_t>& body)
 {
