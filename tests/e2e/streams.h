@@ -71,7 +71,7 @@ struct TimedTeletextSubtitle {
 
 struct TimedTeletextStream {
     TimedTeletextOptions options;
-    int64_t length;  // of one pass: whole seconds, a second past the last subtitle's due time
+    int64_t length;  // of one pass: whole seconds, 1 to 2 s past the last subtitle's due time
     std::vector<TimedTeletextSubtitle> subtitles;  // in the order sent, the empty page last
 };
 

@@ -12,6 +12,7 @@ namespace ttxgen {
 
 const int64_t kTicksPerMs = 90;
 
+// Periods in 90 kHz, each above 0.
 struct ClockPlan {
     std::vector<std::pair<int, std::vector<uint8_t>>> tables;  // (PID, section), sent in this order
     int64_t tablePeriod = 500 * kTicksPerMs;
