@@ -106,6 +106,28 @@ BitmapStream DamagedBitmapStream()
     return stream;
 }
 
+BitmapStream TimedBitmapStream(const BitmapTiming& timing)
+{
+    const int start = timing.leadMs / 1000 + 1;
+    BitmapStream stream = {kTimedBitmapService, 0x361, start + 13,
+                           {{"deu", 0x10, kTimedBitmapPage, kTimedBitmapPage}}, {}, timing};
+    AddPage(&stream, kTimedBitmapPage, false,
+            {{start, "Erster Untertitel", kLongTimeOut}, {start + 3, nullptr, kLongTimeOut},
+             {start + 4, "Zweiter|Untertitel", kLongTimeOut}, {start + 7, nullptr, kLongTimeOut},
+             {start + 8, "Dritter Untertitel", kLongTimeOut}, {start + 11, nullptr, kLongTimeOut}});
+    return stream;
+}
+
+int PcrPidOf(const BitmapStream& stream)
+{
+    return stream.timing.pcrPeriodMs > 0 ? stream.pid + 1 : -1;
+}
+
+int AudioPidOf(const BitmapStream& stream)
+{
+    return stream.timing.audio ? stream.pid + 2 : -1;
+}
+
 bool WriteBitmapStream(const std::string& path, const BitmapStream& stream)
 {
     const FontHandle font(dvbsubgen::OpenFont(kFont));
@@ -115,7 +137,10 @@ bool WriteBitmapStream(const std::string& path, const BitmapStream& stream)
     service.number = stream.service;
     service.pmtPid = stream.pid - 1;
     service.pid = stream.pid;
-    service.pcrPid = stream.pid + 1;
+    service.pcrPid = PcrPidOf(stream);
+    service.pcrPeriod = 90LL * stream.timing.pcrPeriodMs;
+    service.audioPid = AudioPidOf(stream);
+    service.ptsLead = 90LL * stream.timing.leadMs;
     service.entries = stream.pages;
     std::vector<dvbsubgen::TimedSet> sets;
     for (const TimedSpec& set : stream.sets)

@@ -16,13 +16,25 @@ struct TimedSpec {
     dvbsubgen::PesDamage damage = dvbsubgen::PesDamage::kNone;
 };
 
+// How a stream goes on air. By default as the older streams do: each set sent when the PCR reads
+// its PTS, the PCR every half second, no audio.
+struct BitmapTiming {
+    int leadMs = 0;         // each set's PES goes out this long before its PTS, by the PCR
+    int pcrPeriodMs = 500;  // 0: no PCR at all
+    bool audio = false;     // an audio stream whose PES lead the PCR by 60 ms
+};
+
+// The PMT goes on the PID below the subtitles', the PCR and the audio on the two above.
 struct BitmapStream {
     int service;
     int pid;
     int loopSeconds;
     std::vector<ttxgen::SubtitlingDescriptorEntry> pages;  // one language per composition page
-    std::vector<TimedSpec> sets;                           // of every page, in time order
+    std::vector<TimedSpec> sets;                           // of every page, in time order; `second` is the PTS
+    BitmapTiming timing = {};
 };
+int PcrPidOf(const BitmapStream& stream);    // -1 when it sends no PCR
+int AudioPidOf(const BitmapStream& stream);  // -1 when it sends no audio
 
 // Service 12 on PID 0x331, a 720 x 576 display, German on composition page 1 and English on 2;
 // each page, in a loop of 15 seconds: at 1 s a line with a time-out of 2 seconds and no set after
@@ -48,6 +60,15 @@ const int kDamagedBitmapPage = 1;
 BitmapStream DamagedBitmapStream();
 // The seconds of the damaged stream's whole subtitles.
 const int kWholeAfterDamage[] = {2, 5, 8, 10, 11};
+
+// Service 15 on PID 0x361, German on page 1 of a 720 x 576 display, as on air by default: each
+// set's PES sent 2.5 s before its PTS, the PCR every 100 ms, audio. PTS in whole seconds from
+// S, the first whole second after the lead (3 s for 2.5 s): "Erster Untertitel" at S, two lines
+// "Zweiter|Untertitel" at S + 4 and "Dritter Untertitel" at S + 8, each cleared by an empty set
+// 3 seconds later; the loop lasts S + 13 seconds.
+const int kTimedBitmapService = 15;
+const int kTimedBitmapPage = 1;
+BitmapStream TimedBitmapStream(const BitmapTiming& timing = {2500, 100, true});
 
 bool WriteBitmapStream(const std::string& path, const BitmapStream& stream);
 // The set the page sends at that second (a test's own description: it must exist).

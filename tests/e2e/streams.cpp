@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/ttxgen/clocked.h"
 #include "tools/ttxgen/demo.h"
-#include "tools/ttxgen/packets.h"
 #include "tools/ttxgen/script.h"
+#include "tools/ttxgen/subtitle_page.h"
 #include "tools/ttxgen/transport.h"
 
 namespace {
@@ -44,27 +45,11 @@ const char kNationalSecond[] =
 
 const int64_t kTicksPerSecond = 90000;
 
-// One subtitle page, erased when it changes, closed by a time-filling header at once.
+// One subtitle page, erased when it changes.
 std::vector<uint8_t> SubtitlePes(int page, int national, const ttxgen::DemoSubtitle& subtitle, bool change,
                                  int64_t pts)
 {
-    ttxgen::HeaderSpec header;
-    header.page = page;
-    header.erase = change;
-    header.subtitle = true;
-    header.national = national;
-    const int magazine = page >> 8;
-    std::vector<std::vector<uint8_t>> units = {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header))};
-    int row = subtitle.lines.size() == 1 ? 22 : 20;
-    for (const std::string& line : subtitle.lines) {
-        const std::vector<uint8_t> text = ttxgen::EncodeNationalText(line, national);
-        units.push_back(ttxgen::MakeDataUnit(ttxgen::MakeRow(magazine, row, ttxgen::SubtitleRowBytes(text))));
-        row += 2;
-    }
-    ttxgen::HeaderSpec filler;
-    filler.page = magazine << 8 | 0xFF;
-    units.push_back(ttxgen::MakeDataUnit(ttxgen::MakeHeader(filler)));
-    return ttxgen::MakeTeletextPes(units, pts);
+    return ttxgen::MakeTeletextPes(ttxgen::SubtitlePageUnits(page, national, subtitle.lines, change), pts);
 }
 
 } // namespace
@@ -157,4 +142,67 @@ bool WriteOnAirStream(const std::string& path, int seconds, int serviceId, const
                                                        pts));
     }
     return fclose(out) == 0 && writer.ok();
+}
+
+namespace {
+
+const int kTimedPmtPid = 0x1A0;
+const int64_t kPtsWrap = int64_t(1) << 33;
+const int64_t kTicksPerMinute = 60 * kTicksPerSecond;
+
+ttxgen::ClockPlan TimedTeletextPlan(const TimedTeletextOptions& o)
+{
+    std::vector<ttxgen::ElementaryStream> streams;
+    if (o.audio)
+        streams.push_back({kMpegAudio, kTimedAudioPid, {}});
+    const std::vector<uint8_t> teletext =
+        ttxgen::MakeTeletextDescriptor({{o.language, 2, o.page}, {o.language, 1, 0x100}});
+    streams.push_back({kPrivateData, kTimedTeletextPid, teletext});
+    const int pcrPid = o.pcrPeriodMs > 0 ? kTimedAudioPid : -1;
+    ttxgen::ClockPlan plan;
+    plan.tables = {{0, ttxgen::MakeProgramAssociation({{kTimedTeletextService, kTimedPmtPid}})},
+                   {kTimedPmtPid, ttxgen::MakeProgramMap(kTimedTeletextService, streams, {},
+                                                         pcrPid >= 0 ? pcrPid : 0x1FFF)}};
+    plan.pcrPid = pcrPid;
+    plan.pcrPeriod = o.pcrPeriodMs * ttxgen::kTicksPerMs;
+    plan.audioPid = o.audio ? kTimedAudioPid : -1;
+    return plan;
+}
+
+}  // namespace
+
+TimedTeletextStream TimedTeletext(const TimedTeletextOptions& options)
+{
+    TimedTeletextStream stream = {options, 0, {}};
+    const int64_t lead = options.leadMs * ttxgen::kTicksPerMs;
+    const int64_t skew = options.ptsSkewMinutes * kTicksPerMinute;
+    for (int n = 1; n <= options.subtitles + 1; n++) {
+        TimedTeletextSubtitle subtitle;
+        subtitle.sent = (options.firstMs + int64_t(n - 1) * options.spacingMs) * ttxgen::kTicksPerMs;
+        subtitle.pts = ((subtitle.sent + lead + skew) % kPtsWrap + kPtsWrap) % kPtsWrap;
+        subtitle.due = subtitle.sent + (skew == 0 ? lead : 0);
+        if (n <= options.subtitles)
+            subtitle.lines = {"Untertitel " + std::to_string(n)};
+        stream.subtitles.push_back(subtitle);
+    }
+    const int64_t lastDue = stream.subtitles.back().due;
+    stream.length = ((lastDue + kTicksPerSecond - 1) / kTicksPerSecond + 1) * kTicksPerSecond;
+    return stream;
+}
+
+bool WriteTimedTeletextStream(const std::string& path, const TimedTeletextStream& stream)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const TimedTeletextOptions& o = stream.options;
+    ttxgen::ClockedWriter clocked(out, TimedTeletextPlan(o));
+    for (const TimedTeletextSubtitle& subtitle : stream.subtitles) {
+        clocked.SendAt(subtitle.sent);
+        const auto units = ttxgen::SubtitlePageUnits(o.page, o.national, subtitle.lines, true, ttxgen::kUnitSubtitle);
+        clocked.writer().WritePes(kTimedTeletextPid, ttxgen::MakeTeletextPes(units, subtitle.pts));
+    }
+    clocked.EndAt(stream.length);
+    const bool written = clocked.writer().ok();
+    return fclose(out) == 0 && written;
 }

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tools/ttxgen/clocked.h"
+
 namespace dvbsubgen {
 namespace {
 
-const int64_t kTablePeriod = 45000;  // half a second of 90 kHz
 const size_t kTsPacket = 188;
+const uint8_t kMpegAudio = 0x03;  // stream types
+const uint8_t kPrivateData = 0x06;
+const int kNoPcrPid = 0x1FFF;
 
 // A start code whose header lacks its '10' marker, then one with a plausible header whose
 // packet is no subtitle packet (subtitle stream 1), then bytes counting up.
@@ -62,6 +66,23 @@ Bytes LoseTsPackets(const Bytes& ts, int pid, const std::vector<TimedSet>& sets)
     return kept;
 }
 
+// PAT and PMT every half second; the PMT lists the audio stream first, as broadcasters do.
+ttxgen::ClockPlan Plan(const SubtitleService& service)
+{
+    std::vector<ttxgen::ElementaryStream> streams;
+    if (service.audioPid >= 0)
+        streams.push_back({kMpegAudio, service.audioPid, {}});
+    streams.push_back({kPrivateData, service.pid, ttxgen::MakeSubtitlingDescriptor(service.entries)});
+    ttxgen::ClockPlan plan;
+    plan.tables = {{0, ttxgen::MakeProgramAssociation({{service.number, service.pmtPid}})},
+                   {service.pmtPid, ttxgen::MakeProgramMap(service.number, streams, {},
+                                                           service.pcrPid >= 0 ? service.pcrPid : kNoPcrPid)}};
+    plan.pcrPid = service.pcrPid;
+    plan.pcrPeriod = service.pcrPeriod;
+    plan.audioPid = service.audioPid;
+    return plan;
+}
+
 }  // namespace
 
 bool WriteSubtitleStream(FILE* out, const SubtitleService& service, const std::vector<TimedSet>& sets,
@@ -73,30 +94,18 @@ bool WriteSubtitleStream(FILE* out, const SubtitleService& service, const std::v
     FILE* memory = open_memstream(&buffer, &size);
     if (memory == nullptr)
         return false;
-    ttxgen::TsWriter writer(memory);
-    const Bytes pat = ttxgen::MakeProgramAssociation({{service.number, service.pmtPid}});
-    std::vector<ttxgen::ElementaryStream> streams = {
-        {0x06, service.pid, ttxgen::MakeSubtitlingDescriptor(service.entries)}};
-    if (service.audioPid >= 0)
-        streams.push_back({0x03, service.audioPid, {}});
-    const Bytes pmt = ttxgen::MakeProgramMap(service.number, streams, {}, service.pcrPid);
-    const int64_t end = std::max(endPts, sets.empty() ? 0 : sets.back().pts + 1);
-    size_t next = 0;
-    for (int64_t tick = 0; tick < end;) {
-        writer.WriteSection(0, pat);
-        writer.WriteSection(service.pmtPid, pmt);
-        writer.WriteClockReference(service.pcrPid, tick);
-        if (service.audioPid >= 0)
-            writer.WritePes(service.audioPid, ttxgen::MakeAudioPes(tick));
-        for (; next < sets.size() && sets[next].pts <= tick; next++)
-            writer.WritePes(service.pid, PesOnAir(sets[next]));
-        const int64_t period = (tick / kTablePeriod + 1) * kTablePeriod;
-        tick = next < sets.size() ? std::min(period, sets[next].pts) : period;
+    ttxgen::ClockedWriter clocked(memory, Plan(service));
+    for (const TimedSet& set : sets) {
+        clocked.SendAt(std::max<int64_t>(0, set.pts - service.ptsLead));
+        clocked.Stamp();
+        clocked.writer().WritePes(service.pid, PesOnAir(set));
     }
+    clocked.EndAt(std::max(endPts, sets.empty() ? 0 : sets.back().pts + 1));
+    const bool written = clocked.writer().ok();
     const bool closed = fclose(memory) == 0;
     const Bytes ts = LoseTsPackets(Bytes(buffer, buffer + size), service.pid, sets);
     free(buffer);
-    return writer.ok() && closed && fwrite(ts.data(), 1, ts.size(), out) == ts.size();
+    return written && closed && fwrite(ts.data(), 1, ts.size(), out) == ts.size();
 }
 
 }  // namespace dvbsubgen

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "tools/ttxgen/subtitle_page.h"
 #include "tools/ttxgen/transport.h"
 
 namespace ttxgen {
@@ -106,23 +107,8 @@ bool WriteDemoStream(FILE* out, int seconds, int changeSeconds)
             continue;
         for (const DemoService& d : demo) {
             const DemoSubtitle& subtitle = d.subtitles[size_t(tick / ticksPerChange) % d.subtitles.size()];
-            HeaderSpec header;
-            header.page = d.page;
-            header.erase = change;
-            header.subtitle = true;
-            header.national = d.national;
-            const int magazine = d.page >> 8;
-            std::vector<std::vector<uint8_t>> units = {MakeDataUnit(MakeHeader(header), kUnitSubtitle)};
-            int row = subtitle.lines.size() == 1 ? 22 : 20;
-            for (const std::string& line : subtitle.lines) {
-                const Packet packet = MakeRow(magazine, row, SubtitleRowBytes(EncodeNationalText(line, d.national)));
-                units.push_back(MakeDataUnit(packet, kUnitSubtitle));
-                row += 2;
-            }
-            // A time-filling header ends the page at once, as broadcasters do.
-            HeaderSpec filler;
-            filler.page = magazine << 8 | 0xFF;
-            units.push_back(MakeDataUnit(MakeHeader(filler), kUnitSubtitle));
+            const std::vector<std::vector<uint8_t>> units =
+                SubtitlePageUnits(d.page, d.national, subtitle.lines, change, kUnitSubtitle);
             writer.WritePes(d.teletextPid, MakeTeletextPes(units, pts));
         }
     }

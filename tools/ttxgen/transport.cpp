@@ -65,15 +65,16 @@ std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& un
     return pes;
 }
 
-// ISO/IEC 11172-3 2.4.1.3: sync, MPEG-1 layer II without CRC, 128 kbit/s at 48 kHz, stereo;
-// such a frame is 384 bytes long.
+// ISO/IEC 11172-3 2.4.1.3: sync, MPEG-1 Layer II without CRC; bit rate index 8 (128 kbit/s),
+// 48 kHz; single channel. All bit allocations zero: silence, the rest ancillary data.
 std::vector<uint8_t> MakeAudioPes(int64_t pts)
 {
-    std::vector<uint8_t> pes = {0x00, 0x00, 0x01, 0xC0, 0, 0, 0x80, 0x80, 0x05, 0, 0, 0, 0, 0};
-    PutPts(&pes[9], pts);
-    const uint8_t frameHeader[] = {0xFF, 0xFD, 0x84, 0x00};
-    pes.insert(pes.end(), frameHeader, frameHeader + sizeof frameHeader);
-    pes.resize(pes.size() + 384 - sizeof frameHeader, 0x00);
+    const size_t kFrameBytes = 144 * 128000 / 48000;
+    std::vector<uint8_t> pes = {0x00, 0x00, 0x01, 0xC0, 0, 0, 0x84, 0x80, 0x05, 0, 0, 0, 0, 0};
+    PutPts(pes.data() + 9, pts);
+    const uint8_t header[] = {0xFF, 0xFD, 0x84, 0xC0};
+    pes.insert(pes.end(), header, header + sizeof header);
+    pes.resize(pes.size() + kFrameBytes - sizeof header, 0x00);
     const size_t length = pes.size() - 6;
     pes[4] = uint8_t(length >> 8);
     pes[5] = uint8_t(length);
@@ -225,8 +226,9 @@ void TsWriter::WriteClockReference(int pid, int64_t base)
     packet[0] = 0x47;
     packet[1] = uint8_t(pid >> 8 & 0x1F);
     packet[2] = uint8_t(pid);
-    // Adaptation field only: the continuity counter stays as it was.
-    packet[3] = uint8_t(0x20 | continuity_[pid]);
+    // Adaptation field only: the counter repeats the last payload packet's (ISO/IEC 13818-1
+    // 2.4.3.3), so a PCR on a PID that carries a stream leaves its count continuous.
+    packet[3] = uint8_t(0x20 | ((continuity_[pid] + 15) & 0xF));
     packet[4] = 183;
     packet[5] = 0x10;  // PCR flag
     packet[6] = uint8_t(base >> 25);

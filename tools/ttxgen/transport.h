@@ -53,8 +53,10 @@ std::vector<uint8_t> MakeDataUnit(const Packet& packet, uint8_t unitId = kUnitTe
 // filled up with stuffing units to a multiple of 184 bytes.
 std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& units, int64_t pts);
 
-// An MPEG audio PES packet (stream id 0xC0) with its PTS, holding one layer II frame of
-// silence: what a player reads its audio clock from.
+// An MPEG-1 audio PES packet (stream id 0xC0) with its PTS, holding one silent Layer II frame
+// of 48 kHz, 128 kbit/s, single channel: 384 bytes that last 1152 samples. Players pace by it and
+// the worker reads its PTS; nothing needs its sound, but ffmpeg can decode it.
+const int64_t kAudioFrameTicks = 2160;  // 24 ms of 90 kHz
 std::vector<uint8_t> MakeAudioPes(int64_t pts);
 
 // A section with the long header (version 0, current), `body` after it, then the CRC.

@@ -44,6 +44,28 @@ TEST(Generator, PesPacketsAreWholeBlocksWithA46ByteHeader)
     }
 }
 
+// A PCR packet has no payload: its counter must repeat the one before it (ISO/IEC 13818-1
+// 2.4.3.3), else a reader counts a lost packet on a PID that also carries a stream.
+TEST(Generator, ClockReferenceKeepsTheContinuityCount)
+{
+    FILE* out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    TsWriter writer(out);
+    const std::vector<uint8_t> pes = MakeTeletextPes({MakeDataUnit(Packet{}), MakeDataUnit(Packet{})}, 0);
+    writer.WriteClockReference(0x42, 0);
+    writer.WritePes(0x42, pes);
+    writer.WriteClockReference(0x42, 9000);
+    writer.WritePes(0x42, pes);
+    ASSERT_TRUE(writer.ok());
+    rewind(out);
+    std::vector<int> counters;
+    uint8_t packet[188];
+    while (fread(packet, 1, sizeof packet, out) == sizeof packet)
+        counters.push_back(packet[3] & 0x0F);
+    fclose(out);
+    EXPECT_EQ(counters, (std::vector<int>{15, 0, 0, 1}));
+}
+
 TEST(Generator, ScriptErrorsNameTheLine)
 {
     struct Case {
