@@ -14,6 +14,7 @@
 #include "box/ts_packet.h"
 #include "platform/demux.h"
 #include "tools/dvbsubgen/stream.h"
+#include "tools/ttxgen/clocked.h"
 #include "tools/ttxgen/demo.h"
 
 namespace {
@@ -215,8 +216,11 @@ TEST(BoxStc, AudioIsTappedLikeAnyPesWithThePtsTheClockPassed)
         uint64_t pts;
         if (ReadPesPts(piece.data(), piece.size(), &pts)) {
             EXPECT_EQ(0xC0, piece[3]) << "an MPEG audio stream";
-            EXPECT_EQ(0u, pts % (kSecond / 2)) << "stamped with the clock reference it follows";
-            EXPECT_GE(StcDifference(uint64_t(ReadStc(clock)), pts), 0);
+            // Sent 60 ms before its PTS, as on air; the box hands out what lies between two
+            // clock references (half a second apart here) when the first is due.
+            const int64_t stcAhead = StcDifference(uint64_t(ReadStc(clock)), pts);
+            EXPECT_GE(stcAhead, -(ttxgen::ClockPlan().audioLead + kSecond / 2));
+            EXPECT_LE(stcAhead, 2 * kSecond);
             sizes.push_back(0);
         }
         if (!sizes.empty())

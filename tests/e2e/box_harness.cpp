@@ -111,10 +111,11 @@ void BoxHarness::WriteSettings(const std::string& lines) const
     root_.WriteFile("/var/tuxbox/config/Tezo/Tezo.conf", "WebPort " + std::to_string(port_) + "\n" + lines);
 }
 
-bool BoxHarness::StartBox(const std::vector<std::string>& streams)
+bool BoxHarness::StartBox(const std::vector<std::string>& streams, const std::vector<std::string>& options)
 {
     std::vector<std::string> argv = {BoxProgram(TEZO_BOX_PROGRAM), "run", "--root", root_.path(), "--port",
                                      std::to_string(port_)};
+    argv.insert(argv.end(), options.begin(), options.end());
     for (const std::string& stream : streams) {
         argv.push_back("--ts");
         argv.push_back(stream);

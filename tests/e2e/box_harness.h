@@ -32,8 +32,9 @@ public:
 
     // Tezo.conf: the box's web port, then the given lines.
     void WriteSettings(const std::string& lines) const;
-    // Starts the box on the streams (host paths) and waits until it serves.
-    bool StartBox(const std::vector<std::string>& streams);
+    // Starts the box on the streams (host paths), with more of its options, and waits until it
+    // serves.
+    bool StartBox(const std::vector<std::string>& streams, const std::vector<std::string>& options = {});
     // The installed var/bin/Tezo, as worker or as daemon; both log to Log().
     pid_t StartWorker();
     pid_t StartDaemon();

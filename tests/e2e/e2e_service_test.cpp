@@ -48,7 +48,7 @@ class ServiceFollowing : public testing::Test {
 protected:
     // Box with the demo (mux 0) and the radio multiplex (mux 1); worker booted and drawing
     // the German service's subtitles.
-    void Boot(const std::string& settings, int lineLength = 720)
+    void Boot(const std::string& settings, int lineLength = 720, const std::vector<std::string>& boxOptions = {})
     {
         box_ = std::make_unique<BoxHarness>(lineLength);
         if (!box_->ready())
@@ -56,7 +56,8 @@ protected:
         ASSERT_TRUE(WriteDemoStream(box_->HostPath("demo.ts"), 40));
         ASSERT_TRUE(WriteRadioStream(box_->HostPath("radio.ts")));
         box_->WriteSettings("Language ger\nSecondLanguage swe\n" + settings);
-        ASSERT_TRUE(box_->StartBox({box_->HostPath("demo.ts"), box_->HostPath("radio.ts")})) << box_->BoxLog();
+        ASSERT_TRUE(box_->StartBox({box_->HostPath("demo.ts"), box_->HostPath("radio.ts")}, boxOptions))
+            << box_->BoxLog();
         box_->StartWorker();
         ASSERT_TRUE(box_->WaitForLog("TezoApp: RenderThread started!\n", kBootMs)) << box_->Log();
         ASSERT_TRUE(box_->WaitForTraceGrowth(0, kPageMs)) << box_->Log();
@@ -125,9 +126,11 @@ TEST_F(ServiceFollowing, SixteenByNineSwitchesToTheWideLayout)
     EXPECT_LT(LowestBoxHeight(wide, kBoxColour), LowestBoxHeight(narrow, kBoxColour));
 }
 
-TEST_F(ServiceFollowing, PlaybackShowsSubtitlesRecDelaySecondsLater)
+// Without the picture's clock (a driver without the STC request, a stream without audio) a
+// recording's subtitles come RecDelay seconds after they arrive.
+TEST_F(ServiceFollowing, PlaybackWithoutAClockShowsSubtitlesRecDelaySecondsLater)
 {
-    BOOT("RecDelay 4\n");
+    BOOT("RecDelay 4\n", 720, {"--no-stc"});
     BoxHarness& box = *box_;
 
     ASSERT_EQ(box.Control("/box/playback?action=start"), 200);
