@@ -71,7 +71,7 @@ int OpenOsd(const std::string& root, OsdSurface* osd)
 DemuxClockHooks ClockHooks(const StcClocks* clocks, PresentationWatch* watch)
 {
     DemuxClockHooks hooks;
-    hooks.readStc = [clocks](int mux, uint64_t* stc) { return clocks->Read(mux, std::chrono::steady_clock::now(), stc); };
+    hooks.readStc = [clocks](int mux, uint64_t* stc) { return clocks->Answer(mux, std::chrono::steady_clock::now(), stc); };
     hooks.onTappedPts = [watch](int mux, int pid, uint64_t pts) { watch->NotePts(mux, pid, pts); };
     return hooks;
 }

@@ -21,10 +21,13 @@ void StcClocks::OnReference(int mux, uint64_t value, TimePoint dueAt)
     references_[size_t(mux)] = {true, value, dueAt};
 }
 
+int StcClocks::Answer(int mux, TimePoint at, uint64_t* stc) const
+{
+    return answering_ ? Read(mux, at, stc) : -ENOTTY;
+}
+
 int StcClocks::Read(int mux, TimePoint at, uint64_t* stc) const
 {
-    if (!answering_)
-        return -ENOTTY;
     std::lock_guard<std::mutex> guard(lock_);
     if (mux < 0 || size_t(mux) >= references_.size() || !references_[size_t(mux)].known)
         return -ENODATA;

@@ -17,9 +17,11 @@ public:
     // Multiplex `mux` played a clock reference of `value` (90 kHz) that was due at `dueAt`.
     void OnReference(int mux, uint64_t value, TimePoint dueAt);
     // 0 with the counter at `at` (33 bits of 90 kHz): the last reference, run on by the wall
-    // time since it was due. -ENOTTY when the box answers no STC request, -ENODATA while the
-    // multiplex has played no reference (a file paced by its bit rate never does).
+    // time since it was due. -ENODATA while the multiplex has played no reference (a file paced
+    // by its bit rate never does). The picture's clock, whatever the driver answers.
     int Read(int mux, TimePoint at, uint64_t* stc) const;
+    // The demultiplexer's answer to the STC request: Read, or -ENOTTY from a driver without it.
+    int Answer(int mux, TimePoint at, uint64_t* stc) const;
 
 private:
     struct Reference {

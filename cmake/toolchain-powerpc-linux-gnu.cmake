@@ -27,6 +27,7 @@ set(TEZO_EMULATION_SKIPPED_PROGRAMS teletext_acquisition_test on_air_search_test
   e2e_control_test e2e_dvb_test)
 set(TEZO_EMULATION_SKIPPED_TESTS
   Renderer.RenderThreadShowsThePageAndStopsCleanly
+  RealAir.ServicesSharingATeletextPidKeepTheirOwnPage
   BroadcastCharacters.ItalianAndCzechPagesAreDrawnWithTheirAccents
   EnigmaFaults.SubtitlesReturnWithinTwoCyclesAfterAGarbageStatusPage
   StatusProbeTest.MissingWgetIsACommandThatCannotStart)

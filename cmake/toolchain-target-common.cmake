@@ -22,5 +22,8 @@ set(TEZO_BUILD_BOX OFF CACHE BOOL "Build the virtual receiver and the host-only 
 list(APPEND TEZO_EMULATION_SKIPPED_TESTS DemuxDevice.ACharacterDeviceGetsTheDriversIoctls
   WorkerSignals.UserSignalTwoToDaemonAndWorkerRestartsWithTheSettingsReadAgain
   EnigmaFaults.RestartThroughTheDaemonLeavesExactlyOneWorker)
+# Subtitles measured against the picture's clock to a tenth of a second: an emulated worker is
+# many times slower than the box's processor, so its timing says nothing of the box's.
+list(APPEND TEZO_EMULATION_SKIPPED_PROGRAMS e2e_timing_test)
 
 set(CMAKE_PROJECT_Tezo_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/toolchain-emulation.cmake)

@@ -19,7 +19,8 @@ namespace {
 
 // A second of AC-3 at 448 kbit/s, so nothing is lost between samples.
 const unsigned long kTapBufferSize = 65536;
-const int kSampleIntervalMs = 1000;
+// Often enough that a jump of the clock (a loop of a recording) is seen within a quarter second.
+const int kSampleIntervalMs = 250;
 // Audio frames come every 24 to 32 ms: a header is due well within this.
 const int kHeaderWaitMs = 500;
 
@@ -28,9 +29,9 @@ int wakePipe[2] = {-1, -1};
 pthread_t thread;
 bool threadStarted = false;
 
-std::mutex sampleLock;  // guards the sample
-int64_t samplePts = -1;
-int64_t sampleMs = 0;
+std::mutex sampleLock;  // guards the samples
+AudioSample samples[kAudioSamplesKept];
+int newestSample = 0;
 
 // Waits for the tap (or, with `tap` false, only for the stop) up to `timeoutMs`: true when the
 // tap has data, false on time-out; a stop ends the thread's loop through `stopped`.
@@ -58,8 +59,8 @@ int64_t ReadAndScan(PesHeaderScan* scan)
 void Record(int64_t pts)
 {
     std::lock_guard<std::mutex> hold(sampleLock);
-    samplePts = pts;
-    sampleMs = MonotonicMs();
+    newestSample = (newestSample + 1) % kAudioSamplesKept;
+    samples[newestSample] = {pts, MonotonicMs()};
 }
 
 // What piled up since the last sample is old: read it to keep the scan in step.
@@ -83,11 +84,9 @@ void Sample(PesHeaderScan* scan, bool* stopped)
     }
 }
 
+// At normal priority: a sample timed late makes the clock lag.
 void* AudioThread(void*)
 {
-    if (nice(3) == -1) {
-        // Staying at normal priority is harmless; nothing to report.
-    }
     PesHeaderScan scan;
     bool stopped = false;
     while (!stopped) {
@@ -135,7 +134,8 @@ int StartAudioClock(int audioPid)
     }
     {
         std::lock_guard<std::mutex> hold(sampleLock);
-        samplePts = -1;
+        for (AudioSample& sample : samples)
+            sample = AudioSample();
     }
     if (pthread_create(&thread, nullptr, AudioThread, nullptr) != 0) {
         CloseAll();
@@ -157,8 +157,27 @@ void StopAudioClock()
     CloseAll();
 }
 
+int64_t StcFromAudioSamples(const AudioSample* kept, int count, int newest, int64_t nowMs)
+{
+    const int64_t base = StcFromAudioSample(kept[newest].pts, kept[newest].arrivedMs, nowMs);
+    if (base < 0)
+        return -1;
+    int64_t ahead = 0;
+    for (int i = 0; i < count; i++) {
+        const int64_t stc = StcFromAudioSample(kept[i].pts, kept[i].arrivedMs, nowMs);
+        if (stc < 0)
+            continue;
+        int64_t step = ((stc - base) % kPtsWrap + kPtsWrap) % kPtsWrap;
+        if (step >= kPtsWrap / 2)
+            step -= kPtsWrap;
+        if (step > ahead && step <= 1000 * kTicksPerMs)
+            ahead = step;
+    }
+    return (base + ahead) % kPtsWrap;
+}
+
 int64_t AudioClockNow()
 {
     std::lock_guard<std::mutex> hold(sampleLock);
-    return StcFromAudioSample(samplePts, sampleMs, MonotonicMs());
+    return StcFromAudioSamples(samples, kAudioSamplesKept, newestSample, MonotonicMs());
 }

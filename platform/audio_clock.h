@@ -1,6 +1,6 @@
 // The decoder's clock told by the service's audio, where the demultiplexer has no STC request:
 // the PTS of an audio PES as it arrives, less the audio's usual lead, run on by the monotonic
-// clock since. A thread of its own samples it about once a second.
+// clock since. A thread of its own samples it four times a second.
 #pragma once
 #include <cstdint>
 
@@ -19,3 +19,14 @@ int64_t AudioClockNow();
 // The STC at `nowMs` from an audio PES stamped `pts` that arrived at `arrivedMs`; -1 when the
 // sample is older than kAudioSampleLifeMs.
 int64_t StcFromAudioSample(int64_t pts, int64_t arrivedMs, int64_t nowMs);
+
+struct AudioSample {
+    int64_t pts = -1;
+    int64_t arrivedMs = 0;
+};
+const int kAudioSamplesKept = 8;  // two seconds of samples
+// A sample can only be taken late (the reading thread waited for the processor), which makes
+// the clock lag: of the samples that agree with the newest within a second, the most advanced
+// is the truest. One further off is from before a jump (a loop, another service) and is left.
+// -1 without a live sample.
+int64_t StcFromAudioSamples(const AudioSample* samples, int count, int newest, int64_t nowMs);

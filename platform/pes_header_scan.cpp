@@ -100,7 +100,7 @@ int64_t ScanPesHeaders(PesHeaderScan* scan, const uint8_t* data, size_t length)
             continue;
         }
         const int64_t found = FeedByte(scan, data[at++]);
-        if (found >= 0)
+        if (found >= 0 && pts < 0)
             pts = found;
     }
     return pts;

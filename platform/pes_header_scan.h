@@ -12,5 +12,6 @@ struct PesHeaderScan {
 };
 
 void ResetPesHeaderScan(PesHeaderScan* scan);
-// Scans the next bytes; the PTS of the last header completed in them, or -1 for none.
+// Scans the next bytes; the PTS of the first header completed in them (the one that came
+// first of what a read brought), or -1 for none.
 int64_t ScanPesHeaders(PesHeaderScan* scan, const uint8_t* data, size_t length);

@@ -1,7 +1,7 @@
 // The system time counter of a running tezo-box, asked through the worker's own demux calls:
 // it follows the PCR (or, without one, the PTS) of the tuned multiplex's stream, jumps back
-// when the file loops, and is an error without a clock or with --no-stc. Audio is tapped
-// like any PES.
+// when the file loops, and is an error without a clock or with --no-stc (where /box/state still
+// tells the picture's clock). Audio is tapped like any PES.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -287,9 +287,10 @@ TEST(BoxStc, WithoutAClockOrWithoutTheRequestTheAnswerIsAnError)
         bool clocked;
         std::vector<std::string> options;
         int error;
+        bool stateHasClock;  // /box/state tells the picture's clock, whatever the driver answers
     } cases[] = {
-        {"run with --no-stc", true, {"--no-stc"}, ENOTTY},
-        {"a multiplex without PCR or PTS", false, {}, ENODATA},
+        {"run with --no-stc", true, {"--no-stc"}, ENOTTY, true},
+        {"a multiplex without PCR or PTS", false, {}, ENODATA, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,7 +309,8 @@ TEST(BoxStc, WithoutAClockOrWithoutTheRequestTheAnswerIsAnError)
             EXPECT_EQ(c.error, errno);
         }
         DemuxClose(clock);
-        EXPECT_EQ("-1", JsonValue(box.Get("/box/state")->body, "stc"));
+        const std::string stc = JsonValue(box.Get("/box/state")->body, "stc");
+        EXPECT_EQ(stc != "-1", c.stateHasClock) << stc;
     }
 }
 

@@ -103,12 +103,16 @@ TEST(StcClocks, RunsOnFromTheLastReferenceAtNinetyKilohertz)
     EXPECT_EQ(45000u, stc) << "33 bits wrap round";
 }
 
-TEST(StcClocks, ABoxWithoutTheRequestAnswersNone)
+// The driver answers no request, but the picture still has its clock: checks read it.
+TEST(StcClocks, ABoxWithoutTheRequestAnswersNoneButKeepsItsClock)
 {
     StcClocks clocks(1, false);
     clocks.OnReference(0, 90000, StcClocks::TimePoint());
     uint64_t stc;
-    EXPECT_EQ(-ENOTTY, clocks.Read(0, StcClocks::TimePoint(), &stc));
+    EXPECT_EQ(-ENOTTY, clocks.Answer(0, StcClocks::TimePoint(), &stc));
+    ASSERT_EQ(0, clocks.Read(0, StcClocks::TimePoint(), &stc));
+    EXPECT_EQ(90000u, stc);
+    EXPECT_EQ(-ENODATA, StcClocks(1, true).Answer(0, StcClocks::TimePoint(), &stc)) << "no reference played yet";
 }
 
 TEST(StcDifference, TakesTheShorterWayRoundTheCircle)

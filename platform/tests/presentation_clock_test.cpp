@@ -78,6 +78,36 @@ TEST(StcFromAudioSample, TheStampLessTheLeadRunOnSinceItArrived)
     EXPECT_EQ(StcFromAudioSample(-1, 1000, 1000), -1);
 }
 
+TEST(StcFromAudioSamples, TheMostAdvancedOfTheSamplesThatAgreeWithTheNewest)
+{
+    const int64_t now = 20000;
+    // Each sample's STC at `now`: its PTS less the lead, run on since it arrived.
+    const auto sample = [](int64_t stcAtNow, int64_t arrivedMs) {
+        const int64_t pts = stcAtNow + (kAudioLeadMs - (now - arrivedMs)) * 90;
+        return AudioSample{(pts % kWrap + kWrap) % kWrap, arrivedMs};
+    };
+    const struct {
+        const char* what;
+        std::vector<AudioSample> kept;  // the newest last
+        int64_t stc;
+    } cases[] = {
+        {"one sample", {sample(900000, 19000)}, 900000},
+        {"one taken 200 ms late lags: the others tell", {sample(900000, 17000), sample(882000, 18000),
+                                                         sample(900000, 19000)}, 900000},
+        {"the newest taken late", {sample(900000, 18000), sample(891000, 19000)}, 900000},
+        {"before a loop: 16 s further on, left", {sample(900000 + 16 * 90000, 17000), sample(900000, 19000)},
+         900000},
+        {"too old to count", {sample(990000, now - kAudioSampleLifeMs - 1), sample(900000, 19000)}, 900000},
+        {"across the wrap", {sample(45000, 18000), sample(kWrap - 45000, 19000)}, 45000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StcFromAudioSamples(c.kept.data(), int(c.kept.size()), int(c.kept.size()) - 1, now), c.stc);
+    }
+    const AudioSample none[2];
+    EXPECT_EQ(StcFromAudioSamples(none, 2, 1, now), -1);
+}
+
 using Bytes = std::vector<uint8_t>;
 
 // ISO/IEC 13818-1 2.4.3.6: an audio PES packet of `payload` bytes with a PTS.
@@ -100,7 +130,7 @@ std::vector<int64_t> ScanInPieces(const Bytes& stream, size_t piece)
     std::vector<int64_t> found;
     for (size_t at = 0; at < stream.size(); at += piece) {
         const size_t length = std::min(piece, stream.size() - at);
-        // One piece per header at most, so the last PTS of a piece is every PTS.
+        // One piece per header at most, so the first PTS of a piece is every PTS.
         const int64_t pts = ScanPesHeaders(&scan, stream.data() + at, length);
         if (pts >= 0)
             found.push_back(pts);
