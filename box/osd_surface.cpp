@@ -109,14 +109,19 @@ int OsdSurface::HideMenu(std::string* error)
     return 0;
 }
 
+// Read from the file, not the mapping: this runs every few milliseconds, and a file cut short
+// between a check of its size and a look at the mapping would fault the box.
 int OsdSurface::TakeChange(std::vector<uint8_t>* copy, std::string* error)
 {
-    auto guard = Lock();
-    if (!Intact(error))
+    std::vector<uint8_t> now(header_.pixelBytes);
+    const ssize_t got = pread(fd_, now.data(), now.size(), off_t(kOsdHeaderSize));
+    if (got != ssize_t(now.size())) {
+        *error = path_ + ": cut short";
         return -1;
-    if (copy->size() == header_.pixelBytes && memcmp(copy->data(), pixels_, header_.pixelBytes) == 0)
+    }
+    if (*copy == now)
         return 0;
-    copy->assign(pixels_, pixels_ + header_.pixelBytes);
+    copy->swap(now);
     return 1;
 }
 

@@ -11,6 +11,7 @@ namespace {
 // a change is measured from a packet that came shortly before or after its PTS.
 const size_t kKeptPts = 48;
 const auto kWatchPeriod = std::chrono::milliseconds(20);
+const size_t kKeptChanges = 16;
 
 } // namespace
 
@@ -55,6 +56,9 @@ void PresentationWatch::NoteOsdChange(TimePoint at)
     offsetKnown_ = false;
     if (!clocked)
         return;
+    changeStcs_.push_back(changeStc_);
+    if (changeStcs_.size() > kKeptChanges)
+        changeStcs_.pop_front();
     int64_t nearest = 0;
     for (const NotedPts& noted : recent_) {
         const int64_t difference = StcDifference(stc, noted.pts);
@@ -77,6 +81,7 @@ PresentationReport PresentationWatch::Report(TimePoint at) const
     report.osdChangeStc = changeStc_;
     report.offsetKnown = offsetKnown_;
     report.osdChangeOffsetMs = offsetMs_;
+    report.recentChangeStcs.assign(changeStcs_.begin(), changeStcs_.end());
     return report;
 }
 

@@ -19,6 +19,7 @@ struct PresentationReport {
     int64_t osdChangeStc = -1;      // at the latest OSD change; -1 before one, or without a clock then
     bool offsetKnown = false;       // a subtitle PES of that multiplex had been delivered by then
     int64_t osdChangeOffsetMs = 0;  // that change minus the nearest subtitle PTS delivered
+    std::vector<int64_t> recentChangeStcs;  // of the last few changes, oldest first
 };
 
 class PresentationWatch {
@@ -58,6 +59,7 @@ private:
     mutable std::mutex lock_;                  // what is noted
     std::deque<NotedPts> recent_;
     int64_t changeStc_ = -1;
+    std::deque<int64_t> changeStcs_;  // the last few, for checks that look back at one
     bool offsetKnown_ = false;
     int64_t offsetMs_ = 0;
     std::mutex threadLock_;

@@ -136,7 +136,10 @@ std::string StateJson(const Receiver& receiver, const PresentationReport& clock)
     snprintf(text, sizeof text, "\"stc\":%lld,\"osdChangeStc\":%lld,\"osdChangeOffsetMs\":%s,",
              static_cast<long long>(clock.stc), static_cast<long long>(clock.osdChangeStc), offset.c_str());
     json += text;
-    json += "\"services\":[";
+    json += "\"osdChangeStcs\":[";
+    for (size_t i = 0; i < clock.recentChangeStcs.size(); i++)
+        json += (i > 0 ? "," : "") + std::to_string(clock.recentChangeStcs[i]);
+    json += "],\"services\":[";
     const char* separator = "";
     for (size_t m = 0; m < receiver.multiplexes().size(); m++) {
         for (const ServiceInfo& s : receiver.multiplexes()[m].services) {

@@ -26,18 +26,6 @@ const char kStcSource[] = "TezoApp: presentation clock from the demultiplexer's 
 const char kAudioSource[] = "TezoApp: presentation clock from the audio PTS\n";
 const char kNoSource[] = "TezoApp: presentation clock from nothing (subtitles on arrival)\n";
 
-// A number field of /box/state; false when it is missing or null.
-bool StateNumber(const std::string& state, const std::string& field, int64_t* value)
-{
-    const size_t at = state.find("\"" + field + "\":");
-    if (at == std::string::npos)
-        return false;
-    const char* text = state.c_str() + at + field.size() + 3;
-    char* end = nullptr;
-    *value = strtoll(text, &end, 10);
-    return end != text;
-}
-
 // Milliseconds from `pts` to `stc`, the nearer way round the 33-bit circle.
 int64_t MsFrom(int64_t pts, int64_t stc)
 {
@@ -55,10 +43,60 @@ struct Subtitles {
     std::function<bool(int)> empty;   // a blank screen, as at the start
 };
 
-int64_t LatestChangeStc(const BoxHarness& box)
+// The box's STC now and at its recent OSD changes, oldest first.
+struct BoxClock {
+    int64_t now = -1;
+    std::vector<int64_t> changes;
+};
+
+BoxClock ReadBoxClock(const BoxHarness& box)
 {
-    int64_t stc = -1;
-    return StateNumber(box.State(), "osdChangeStc", &stc) ? stc : -1;
+    BoxClock clock;
+    const std::string state = box.State();
+    const size_t stc = state.find("\"stc\":");
+    if (stc != std::string::npos)
+        clock.now = strtoll(state.c_str() + stc + 6, nullptr, 10);
+    const size_t at = state.find("\"osdChangeStcs\":[");
+    if (at == std::string::npos)
+        return clock;
+    const char* text = state.c_str() + at + 17;
+    for (char* end = nullptr;; text = end + 1) {
+        const int64_t change = strtoll(text, &end, 10);
+        if (end == text)
+            break;
+        clock.changes.push_back(change);
+        if (*end != ',')
+            break;
+    }
+    return clock;
+}
+
+// The change that put on screen what is there now: the last change the box noted after
+// `previous` (the change of the picture before), shortly before it was seen here (this side
+// looks every 20 ms; subtitles change a second apart at the least). The box notes a change
+// within its own 20 ms look at the screen, which may come after this one, so it is waited for
+// a little and may be noted a little later.
+const int kNotedLateMs = 100;
+const int kSeenLateMs = 600;
+bool ChangeOnScreen(const BoxHarness& box, int64_t previous, int64_t* change)
+{
+    const int64_t seenAt = ReadBoxClock(box).now;
+    return WaitUntil([&] {
+        const BoxClock clock = ReadBoxClock(box);
+        size_t first = 0;
+        for (size_t i = 0; i < clock.changes.size(); i++)
+            if (clock.changes[i] == previous)
+                first = i + 1;
+        bool found = false;
+        for (size_t i = first; i < clock.changes.size(); i++) {
+            const int64_t before = MsFrom(clock.changes[i], seenAt);
+            if (before >= -kNotedLateMs && before <= kSeenLateMs) {
+                *change = clock.changes[i];
+                found = true;
+            }
+        }
+        return found;
+    }, 1000);
 }
 
 // Follows the subtitles after the first one seen until `events` that are not empty have come:
@@ -74,18 +112,17 @@ std::vector<int64_t> FollowChanges(const BoxHarness& box, const Subtitles& subti
                 shown = i;
         return shown >= 0;
     }, timeoutMs);
-    int64_t lastStc = LatestChangeStc(box);
-    while (shown >= 0 && int(lateness.size()) < events) {
+    int64_t change = -1;
+    if (shown < 0 || !ChangeOnScreen(box, -1, &change))
+        return lateness;
+    while (int(lateness.size()) < events) {
         const int next = (shown + 1) % subtitles.count;
-        int64_t stc = -1;
-        // The box notes a change within its 20 ms look at the screen.
         if (!WaitUntil([&] { return subtitles.shown(box, next); }, timeoutMs) ||
-            !WaitUntil([&] { return (stc = LatestChangeStc(box)) != lastStc; }, 1000))
+            !ChangeOnScreen(box, change, &change))
             break;
-        if (!subtitles.empty(next))
-            lateness.push_back(MsFrom(subtitles.due(next), stc));
-        lastStc = stc;
         shown = next;
+        if (!subtitles.empty(next))
+            lateness.push_back(MsFrom(subtitles.due(next), change));
     }
     return lateness;
 }
