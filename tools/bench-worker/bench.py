@@ -17,6 +17,9 @@ for N seconds of stream (default 180) measures:
 Not a test: it prints numbers. Ends what it started by PID.
 """
 import argparse
+import collections
+import contextlib
+import math
 import os
 import shutil
 import signal
@@ -27,7 +30,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SAMPLE = os.path.normpath(os.path.join(HERE, "../../../shared/samples/test-012.ts"))
+SAMPLES = os.path.normpath(os.path.join(HERE, "../../../shared/samples"))
+SAMPLE = f"{SAMPLES}/test-012.ts"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -55,6 +59,63 @@ def free_port():
         return s.getsockname()[1]
 
 
+def nearest_rank(values, fraction):
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(fraction * len(ordered)) - 1)]
+
+
+class Receiver:
+    """tezo-box and one worker in a root of their own under `folder`, ended by PID."""
+
+    def __init__(self, build, folder, settings):
+        self.build = build
+        self.folder = folder
+        self.root = f"{folder}/root"
+        self.port = free_port()
+        self.processes = []
+        self.logs = []
+        os.makedirs(folder)
+        subprocess.run([f"{build}/box/tezo-box", "init", self.root, "--program", f"{build}/daemon/Tezo"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(f"{self.root}/var/tuxbox/config/Tezo/Tezo.conf", "w") as conf:
+            conf.write(f"WebPort {self.port}\n{settings}")
+        self.env = dict(os.environ, TEZO_ROOT=self.root)
+
+    def start(self, name, command, env=None):
+        log = open(f"{self.folder}/{name}.log", "w")
+        self.logs.append(log)
+        process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process
+
+    def start_box(self, streams, options=()):
+        command = [f"{self.build}/box/tezo-box", "run", "--root", self.root, "--port", str(self.port)]
+        for stream in streams:
+            command += ["--ts", stream]
+        self.start("box", command + list(options))
+        wait_for(lambda: "tezo-box: running:" in read(f"{self.folder}/box.log"), 30, "the box")
+
+    def start_worker(self, **env):
+        self.env.update(env)
+        return self.start("tezo", [f"{self.root}/var/bin/Tezo", "-nodaemon"], self.env)
+
+    def worker_log(self):
+        return read(f"{self.folder}/tezo.log")
+
+    def stop(self):
+        # The box (started first) stops on SIGTERM, the worker on SIGUSR1.
+        for process in reversed(self.processes):
+            process.send_signal(signal.SIGTERM if process is self.processes[0] else signal.SIGUSR1)
+        for process in reversed(self.processes):
+            try:
+                process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        for log in self.logs:
+            log.close()
+
+
 def thread_cpu_seconds(pid):
     """CPU seconds per thread id: schedstat's nanoseconds, else stat's clock ticks."""
     threads = {}
@@ -68,6 +129,11 @@ def thread_cpu_seconds(pid):
     return threads
 
 
+def cpu_ms_per_minute(before, after, seconds):
+    """Per thread of `after`, its CPU milliseconds per minute between the two readings."""
+    return {tid: (used - before.get(tid, 0.0)) * 60000.0 / seconds for tid, used in after.items()}
+
+
 def children_cpu_seconds(pid):
     fields = read(f"/proc/{pid}/stat").rsplit(")", 1)[1].split()
     return (int(fields[13]) + int(fields[14])) / CLOCK_TICKS  # cutime, cstime
@@ -78,6 +144,10 @@ def status_kb(pid, key):
         if line.startswith(key + ":"):
             return int(line.split()[1])
     return -1
+
+
+def worker_tids(pid):
+    return sorted(int(t) for t in os.listdir(f"/proc/{pid}/task"))
 
 
 def thread_names(pid, tids):
@@ -116,38 +186,122 @@ def by_kind(counts):
     return kinds
 
 
+def per_minute_by_kind(counts, per_minute):
+    """Calls per minute by kind, then the four most made: "reads N, ... (name N, ...)"."""
+    kinds = ", ".join(f"{kind} {calls * per_minute:.0f}" for kind, calls in by_kind(counts).items())
+    top = ", ".join(f"{name} {calls * per_minute:.0f}"
+                    for name, calls in sorted(counts.items(), key=lambda item: -item[1])[:4])
+    return f"{kinds}  ({top or 'none'})"
+
+
+def have_strace():
+    if shutil.which("strace"):
+        return True
+    print("system calls: strace is not installed (apt-get install strace)")
+    return False
+
+
+@contextlib.contextmanager
+def strace_attached(tids, folder, options):
+    """One strace with `options` attached to each thread until the block ends; yields each
+    thread's output file."""
+    tracers = {}
+    try:
+        for tid in tids:
+            out = f"{folder}/strace-{tid}.txt"
+            tracers[tid] = (out, subprocess.Popen(["strace", *options, "-p", str(tid), "-o", out],
+                                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        yield {tid: out for tid, (out, _) in tracers.items()}
+    finally:
+        for _, tracer in tracers.values():
+            tracer.send_signal(signal.SIGINT)
+        for _, tracer in tracers.values():
+            tracer.wait()
+
+
+def traced_counts(tids, folder, seconds):
+    """System call name -> calls per thread under `strace -c` for `seconds`, and the calls per
+    minute that one call makes."""
+    with strace_attached(tids, folder, ["-c"]) as outputs:
+        start = time.monotonic()
+        time.sleep(seconds)
+    per_minute = 60.0 / (time.monotonic() - start)
+    return {tid: strace_counts(out) for tid, out in outputs.items()}, per_minute
+
+
 def print_system_calls(pid, work, seconds):
     """Attaches one strace -c to each thread of the worker for `seconds`, prints calls per minute."""
-    if not shutil.which("strace"):
-        print("system calls: strace is not installed (apt-get install strace)")
+    if not have_strace():
         return
-    tids = sorted(int(t) for t in os.listdir(f"/proc/{pid}/task"))
+    tids = worker_tids(pid)
     names = thread_names(pid, tids)
-    tracers = []
-    for tid in tids:
-        out = f"{work}/strace-{tid}.txt"
-        tracers.append((tid, out, subprocess.Popen(["strace", "-c", "-p", str(tid), "-o", out],
-                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
-    start = time.monotonic()
-    time.sleep(seconds)
-    for _, _, tracer in tracers:
-        tracer.send_signal(signal.SIGINT)
-    for _, _, tracer in tracers:
-        tracer.wait()
-    per_minute = 60.0 / (time.monotonic() - start)
-    total = {}
+    counts, per_minute = traced_counts(tids, work, seconds)
+    total = collections.Counter()
     print(f"system calls per minute of stream ({seconds} s under strace -c):")
-    for tid, out, _ in tracers:
-        counts = strace_counts(out)
-        for name, calls in counts.items():
-            total[name] = total.get(name, 0) + calls
-        kinds = by_kind(counts)
-        detail = ", ".join(f"{kind} {calls * per_minute:.0f}" for kind, calls in kinds.items())
-        top = ", ".join(f"{name} {calls * per_minute:.0f}"
-                        for name, calls in sorted(counts.items(), key=lambda item: -item[1])[:4])
-        print(f"  {names[tid]:<20} {detail}  ({top or 'none'})")
+    for tid in tids:
+        total.update(counts[tid])
+        print(f"  {names[tid]:<20} {per_minute_by_kind(counts[tid], per_minute)}")
     kinds = by_kind(total)
     print("worker: " + ", ".join(f"{kind} {calls * per_minute:.0f}" for kind, calls in kinds.items()))
+
+
+def measure_steady_state(build, work, args):
+    """The worker on the French teletext sample: CPU, memory, latency, system calls."""
+    receiver = Receiver(build, f"{work}/steady", "Language fre\n")
+    try:
+        trace = f"{work}/trace.txt"
+        open(trace, "w").close()
+        receiver.start_box([args.sample])
+        worker = receiver.start_worker(TEZO_TRACE_SUBTITLES=trace)
+        # Settled: page chosen and a first subtitle drawn.
+        wait_for(lambda: os.path.getsize(trace) > 0, 120, "the first subtitle")
+
+        cpu_before = thread_cpu_seconds(worker.pid)
+        children_before = children_cpu_seconds(worker.pid)
+        stream_start = time.monotonic()
+        measured = subprocess.run([f"{build}/tools/bench-worker/tezo-latency-probe", "1068", "889", "fre",
+                                   f"{receiver.root}/dev/fb/0", trace, str(args.seconds)],
+                                  env=receiver.env, capture_output=True, text=True, encoding="utf-8")
+        stream_seconds = time.monotonic() - stream_start
+        cpu_after = thread_cpu_seconds(worker.pid)
+        children = children_cpu_seconds(worker.pid) - children_before
+        peak_kb = status_kb(worker.pid, "VmHWM")
+        resident_kb = status_kb(worker.pid, "VmRSS")
+        restarts = receiver.worker_log().count("TezoApp: New service?")
+        if os.environ.get("BENCH_VERBOSE"):
+            print(measured.stdout, end="")
+        if measured.returncode != 0:
+            sys.exit(f"bench: latency probe failed: {measured.stderr}")
+
+        per_minute = 60.0 / stream_seconds
+        names = thread_names(worker.pid, cpu_after)
+        used = cpu_ms_per_minute(cpu_before, cpu_after, stream_seconds)
+        print(f"stream: {os.path.basename(args.sample)} looped, {stream_seconds:.0f} s measured, "
+              f"{len(cpu_after)} worker threads, {restarts} output restarts, load average {os.getloadavg()[0]:.1f}")
+        for tid in sorted(cpu_after, key=lambda t: (t != worker.pid, t)):
+            print(f"  {names[tid]:<20} {used[tid]:8.1f} ms CPU per minute of stream")
+        total = sum(used.values())
+        share = 100.0 * total / 60000.0
+        print(f"worker CPU: {total:.1f} ms per minute of stream = {share:.3f} % of one core "
+              f"(target < 1 %) {'OK' if share < 1 else 'OVER'}")
+        print(f"status probe's wget runs (children): {children * per_minute * 1000:.0f} ms per minute "
+              f"= {100.0 * children / stream_seconds:.2f} % of one core")
+        print(f"peak resident (VmHWM): {peak_kb} kB, now {resident_kb} kB (target < 8192 kB) "
+              f"{'OK' if 0 < peak_kb < 8192 else 'OVER'}")
+        latencies = [float(line.split()[1]) for line in measured.stdout.splitlines() if line.startswith("latency_ms")]
+        superseded = [line for line in measured.stdout.splitlines() if line.startswith("superseded")]
+        if latencies:
+            worst = max(latencies)
+            print(f"latency, page complete -> pixels: {len(latencies)} subtitles, min {min(latencies):.1f} ms, "
+                  f"median {statistics.median(latencies):.1f} ms, 95% {nearest_rank(latencies, 0.95):.1f} ms, "
+                  f"max {worst:.1f} ms (target < 100 ms) "
+                  f"{'OK' if worst < 100 else 'OVER'}; {superseded[0] if superseded else ''}")
+        else:
+            print("latency: no subtitle measured")
+        if args.strace_seconds > 0:
+            print_system_calls(worker.pid, work, args.strace_seconds)
+    finally:
+        receiver.stop()
 
 
 def main():
@@ -158,91 +312,17 @@ def main():
     parser.add_argument("--strace-seconds", type=int, default=60)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    box = f"{build}/box/tezo-box"
-    probe = f"{build}/tools/bench-worker/tezo-latency-probe"
-    for program in (box, probe, f"{build}/daemon/Tezo"):
-        if not os.access(program, os.X_OK):
-            sys.exit(f"bench: {program} is not built")
+    programs = ["box/tezo-box", "tools/bench-worker/tezo-latency-probe", "daemon/Tezo"]
+    for program in programs:
+        if not os.access(f"{build}/{program}", os.X_OK):
+            sys.exit(f"bench: {build}/{program} is not built")
     if not os.access(args.sample, os.R_OK):
         sys.exit(f"bench: sample {args.sample} not found")
 
     work = tempfile.mkdtemp(prefix="tezo-bench-")
-    root = f"{work}/root"
-    started = []
     try:
-        subprocess.run([box, "init", root, "--program", f"{build}/daemon/Tezo"], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        port = free_port()
-        with open(f"{root}/var/tuxbox/config/Tezo/Tezo.conf", "w") as conf:
-            conf.write(f"WebPort {port}\nLanguage fre\n")
-        trace = f"{work}/trace.txt"
-        open(trace, "w").close()
-        env = dict(os.environ, TEZO_ROOT=root, TEZO_TRACE_SUBTITLES=trace)
-        box_log = open(f"{work}/box.log", "w")
-        started.append(subprocess.Popen([box, "run", "--root", root, "--port", str(port), "--ts", args.sample],
-                                        stdout=box_log, stderr=subprocess.STDOUT))
-        wait_for(lambda: "tezo-box: running:" in read(f"{work}/box.log"), 30, "the box")
-        worker_log = open(f"{work}/tezo.log", "w")
-        worker = subprocess.Popen([f"{root}/var/bin/Tezo", "-nodaemon"], env=env, stdout=worker_log,
-                                  stderr=subprocess.STDOUT)
-        started.append(worker)
-        # Settled: page chosen and a first subtitle drawn.
-        wait_for(lambda: os.path.getsize(trace) > 0, 120, "the first subtitle")
-
-        cpu_before = thread_cpu_seconds(worker.pid)
-        children_before = children_cpu_seconds(worker.pid)
-        stream_start = time.monotonic()
-        measured = subprocess.run([probe, "1068", "889", "fre", f"{root}/dev/fb/0", trace, str(args.seconds)],
-                                  env=env, capture_output=True, text=True, encoding="utf-8")
-        stream_seconds = time.monotonic() - stream_start
-        cpu_after = thread_cpu_seconds(worker.pid)
-        children = children_cpu_seconds(worker.pid) - children_before
-        peak_kb = status_kb(worker.pid, "VmHWM")
-        resident_kb = status_kb(worker.pid, "VmRSS")
-        restarts = read(f"{work}/tezo.log").count("TezoApp: New service?")
-        if os.environ.get("BENCH_VERBOSE"):
-            print(measured.stdout, end="")
-        if measured.returncode != 0:
-            sys.exit(f"bench: latency probe failed: {measured.stderr}")
-
-        per_minute = 60.0 / stream_seconds
-        names = thread_names(worker.pid, cpu_after)
-        total = 0.0
-        print(f"stream: {os.path.basename(args.sample)} looped, {stream_seconds:.0f} s measured, "
-              f"{len(cpu_after)} worker threads, {restarts} output restarts, load average {os.getloadavg()[0]:.1f}")
-        for tid in sorted(cpu_after, key=lambda t: (t != worker.pid, t)):
-            used = cpu_after[tid] - cpu_before.get(tid, 0.0)
-            total += used
-            print(f"  {names[tid]:<20} {used * per_minute * 1000:8.1f} ms CPU per minute of stream")
-        share = 100.0 * total / stream_seconds
-        print(f"worker CPU: {total * per_minute * 1000:.1f} ms per minute of stream = {share:.3f} % of one core "
-              f"(target < 1 %) {'OK' if share < 1 else 'OVER'}")
-        print(f"status probe's wget runs (children): {children * per_minute * 1000:.0f} ms per minute "
-              f"= {100.0 * children / stream_seconds:.2f} % of one core")
-        print(f"peak resident (VmHWM): {peak_kb} kB, now {resident_kb} kB (target < 8192 kB) "
-              f"{'OK' if 0 < peak_kb < 8192 else 'OVER'}")
-        latencies = [float(line.split()[1]) for line in measured.stdout.splitlines() if line.startswith("latency_ms")]
-        superseded = [line for line in measured.stdout.splitlines() if line.startswith("superseded")]
-        if latencies:
-            worst = max(latencies)
-            p95 = sorted(latencies)[int(0.95 * (len(latencies) - 1))]
-            print(f"latency, page complete -> pixels: {len(latencies)} subtitles, min {min(latencies):.1f} ms, "
-                  f"median {statistics.median(latencies):.1f} ms, 95% {p95:.1f} ms, max {worst:.1f} ms "
-                  f"(target < 100 ms) "
-                  f"{'OK' if worst < 100 else 'OVER'}; {superseded[0] if superseded else ''}")
-        else:
-            print("latency: no subtitle measured")
-        if args.strace_seconds > 0:
-            print_system_calls(worker.pid, work, args.strace_seconds)
+        measure_steady_state(build, work, args)
     finally:
-        for process in reversed(started):
-            process.send_signal(signal.SIGUSR1 if process is not started[0] else signal.SIGTERM)
-        for process in reversed(started):
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
         shutil.rmtree(work, ignore_errors=True)
 
 
