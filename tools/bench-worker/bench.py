@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The worker's steady-state cost on the virtual receiver with the French broadcast sample.
+"""The worker's steady-state cost on the virtual receiver with the French broadcast sample, and
+how near its DVB subtitles come to their PTS by each presentation clock, at what cost.
 
-    tools/bench-worker/bench.py [BUILD_DIR] [--seconds N] [--sample FILE.ts]
+    tools/bench-worker/bench.py [BUILD_DIR] [--seconds N] [--sample FILE.ts] [--strace-seconds N]
+                                [--timing-seconds N] [--clock-strace-seconds N]
 
 Runs tezo-box and one Tezo worker in a private root, lets the worker settle on page 889, then
 for N seconds of stream (default 180) measures:
@@ -14,13 +16,37 @@ for N seconds of stream (default 180) measures:
   - then, for --strace-seconds more (default 60, 0 to leave out), the system calls of each
     worker thread per minute by kind (reads, polls, sleeps, others), one `strace -c` attached
     to each thread; target for the teletext reading thread: one read per block, nothing else.
+Then the timing of DVB subtitles (--timing-seconds per run, default 60, 0 to leave out), each run
+in a root of its own, the worker set to "Language fra" and "SubtileType 5":
+  - streams: test-089.ts looped (service 1031, whose only display sets are on PID 0x154, "fra"
+    for the hard of hearing) and one written by dvbsubgen whose sets go out 2.5 s before their
+    PTS, 6 s apart at least (so that a set shown on arrival is still nearest its own PTS), with
+    a PCR every 100 ms and an audio stream;
+  - clocks: the demultiplexer's STC, the audio PTS (`tezo-box run --no-stc`) and, on the
+    generated stream without its audio, none: subtitles on arrival, about 2.5 s early, to show
+    what a clock buys. Each run prints the clock the worker logged ("TezoApp: presentation
+    clock from ...");
+  - /box/state read every 25 ms: for each OSD change its osdChangeOffsetMs, the change minus
+    the nearest subtitle PTS the box delivered. Printed: the distribution of |shown - PTS|
+    (count, median, 90th percentile, max), the signed median, and the worker's CPU per thread.
+    A change the box dates within 60 ms of the file's loop is left out of the distribution, its
+    offset printed: the box's STC may have jumped back before it looked, and then measures it
+    from a PTS of the next pass (test-089.ts's last set is due some 25 ms before it loops);
+  - the clock's cost per minute, for --clock-strace-seconds more (default 30, 0 to leave out):
+    with the STC, the requests (one ioctl each on the box; on the virtual receiver's socket a
+    sendto and two recvfrom, counted on the descriptor that sends them) and requests per OSD
+    change; with the audio PTS, the audio clock thread's CPU (over the timing run) and its
+    system calls by kind (`strace -c` on it). The worker starts that thread right before the
+    render thread, and only in that run, so it is told by its place among the threads.
 Not a test: it prints numbers. Ends what it started by PID.
 """
 import argparse
 import collections
 import contextlib
+import json
 import math
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -28,10 +54,30 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLES = os.path.normpath(os.path.join(HERE, "../../../shared/samples"))
 SAMPLE = f"{SAMPLES}/test-012.ts"
+TIMING_SAMPLE = f"{SAMPLES}/test-089.ts"
+TIMING_SAMPLE_SERVICE = 1031
+DVB_SETTINGS = "Language fra\nSubtileType 5\n"
+GENERATED_SERVICE = 1  # dvbsubgen's
+GENERATED_LEAD_MS = 2500
+# Shown 6 s, then 6 s of nothing: a set shown 2.5 s early is nearer its own PTS than any other.
+GENERATED_OPTIONS = ["--language", "fra", "--type", "0x24", "--seconds", "6", "--gap", "6",
+                     "--lead", str(GENERATED_LEAD_MS), "--pcr", "100"]
+GENERATED_AUDIO = ["--audio", "0x502"]
+GENERATED_SUBTITLES = ["Premier sous-titre", "Le second|sur deux lignes", "Et le dernier"]
+POLL_SECONDS = 0.025
+LOOP_BLUR_MS = 60  # the box's look at the screen and ours, both
+CLOCK_LINE = "TezoApp: presentation clock from "
+STC_SOURCE = "the demultiplexer's STC"
+AUDIO_SOURCE = "the audio PTS"
+NO_SOURCE = "nothing (subtitles on arrival)"
+# The first four bytes of a demux request with op 5, the STC's, as strace -xx prints them.
+STC_REQUEST = "\\x00\\x00\\x00\\x05"
+STC_TRACE = ["-e", "trace=sendto,recvfrom", "-xx", "-s", "4"]
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -102,6 +148,14 @@ class Receiver:
     def worker_log(self):
         return read(f"{self.folder}/tezo.log")
 
+    def request(self, method, target):
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{target}", method=method)
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return answer.read()
+
+    def state(self):
+        return json.loads(self.request("GET", "/box/state"))
+
     def stop(self):
         # The box (started first) stops on SIGTERM, the worker on SIGUSR1.
         for process in reversed(self.processes):
@@ -150,13 +204,13 @@ def worker_tids(pid):
     return sorted(int(t) for t in os.listdir(f"/proc/{pid}/task"))
 
 
-def thread_names(pid, tids):
-    """The worker's threads in the order it starts them: main, teletext reading, render."""
+def thread_names(pid, tids, roles=("teletext reading", "render")):
+    """The worker's threads in the order it starts them: main, then `roles`."""
     others = sorted(t for t in tids if t != pid)
     names = {pid: "main (supervision)"}
-    for tid, name in zip(others, ["teletext reading", "render"]):
+    for tid, name in zip(others, roles):
         names[tid] = name
-    for tid in others[2:]:
+    for tid in others[len(roles):]:
         names[tid] = f"thread {tid}"
     return names
 
@@ -304,15 +358,182 @@ def measure_steady_state(build, work, args):
         receiver.stop()
 
 
+TimingRun = collections.namedtuple("TimingRun", "stream path service box_options clock")
+
+
+def timing_runs(build, work):
+    """The runs of the timing section: each stream by each clock it can have."""
+    runs = []
+    if os.access(TIMING_SAMPLE, os.R_OK):
+        sample = os.path.basename(TIMING_SAMPLE) + " looped"
+        runs += [TimingRun(sample, TIMING_SAMPLE, TIMING_SAMPLE_SERVICE, [], STC_SOURCE),
+                 TimingRun(sample, TIMING_SAMPLE, TIMING_SAMPLE_SERVICE, ["--no-stc"], AUDIO_SOURCE)]
+    else:
+        print(f"bench: timing: {TIMING_SAMPLE} not found, its runs left out")
+    generated = f"generated, sets {GENERATED_LEAD_MS / 1000:g} s ahead of their PTS"
+    with_audio, without_audio = f"{work}/generated.ts", f"{work}/generated-silent.ts"
+    dvbsubgen = [f"{build}/tools/dvbsubgen/dvbsubgen", *GENERATED_OPTIONS]
+    subprocess.run(dvbsubgen + GENERATED_AUDIO + ["-o", with_audio] + GENERATED_SUBTITLES, check=True)
+    subprocess.run(dvbsubgen + ["-o", without_audio] + GENERATED_SUBTITLES, check=True)
+    return runs + [TimingRun(generated, with_audio, GENERATED_SERVICE, [], STC_SOURCE),
+                   TimingRun(generated, with_audio, GENERATED_SERVICE, ["--no-stc"], AUDIO_SOURCE),
+                   TimingRun(generated + ", no audio", without_audio, GENERATED_SERVICE, ["--no-stc"], NO_SOURCE)]
+
+
+def last_line(log, start):
+    lines = [line for line in log.splitlines() if line.startswith(start)]
+    return lines[-1] if lines else ""
+
+
+def logged_clock(receiver, run):
+    """The clock the worker logged last, printed with the subtitle stream it started."""
+    log = receiver.worker_log()
+    line = last_line(log, CLOCK_LINE)
+    print(f"bench:   worker logged \"{line}\"; \"{last_line(log, 'TezoApp: DVB subtitles started')}\"")
+    clock = line[len(CLOCK_LINE):]
+    if clock != run.clock:
+        print(f"bench:   (the run meant {run.clock})")
+    return clock
+
+
+def osd_changes(receiver, seconds):
+    """/box/state every POLL_SECONDS for `seconds`: the state at each OSD change seen, with
+    "atLoop" true where the box dated it within LOOP_BLUR_MS of the file's loop (its STC jumping
+    back): the box's look at the screen every 20 ms cannot tell such a change from one just
+    before the loop, which it then measures from a PTS of the next pass."""
+    state = receiver.state()
+    last, stc, loop_stc = state["osdChangeStc"], state["stc"], None
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(POLL_SECONDS)
+        state = receiver.state()
+        if state["stc"] < stc:
+            loop_stc = state["stc"]
+        stc = state["stc"]
+        if state["osdChangeStc"] != last:
+            last = state["osdChangeStc"]
+            state["atLoop"] = loop_stc is not None and abs(last - loop_stc) <= LOOP_BLUR_MS * 90
+            yield state
+
+
+def follow_osd_changes(receiver, seconds):
+    """The osdChangeOffsetMs of each OSD change in `seconds`: measured, at a loop, and how many
+    came before any subtitle PTS was delivered."""
+    measured, at_loop, unmeasured = [], [], 0
+    for state in osd_changes(receiver, seconds):
+        offset = state["osdChangeOffsetMs"]
+        if offset is None:
+            unmeasured += 1
+        else:
+            (at_loop if state["atLoop"] else measured).append(offset)
+    return measured, at_loop, unmeasured
+
+
+def print_offsets(offsets, at_loop, unmeasured):
+    notes = []
+    if at_loop:
+        notes.append(f"{len(at_loop)} more at the file's loop, left out: {', '.join(map(str, at_loop))} ms")
+    if unmeasured:
+        notes.append(f"{unmeasured} before a PTS was delivered")
+    apart = "".join(f"; {note}" for note in notes)
+    if not offsets:
+        print(f"bench:   |shown - PTS|: no OSD change measured{apart}")
+        return
+    distances = [abs(offset) for offset in offsets]
+    print(f"bench:   |shown - PTS| over {len(offsets)} OSD changes: median {statistics.median(distances):.0f} ms, "
+          f"90% {nearest_rank(distances, 0.9)} ms, max {max(distances)} ms "
+          f"(signed median {statistics.median(offsets):+.0f} ms{apart})")
+
+
+def print_thread_cpu(names, used):
+    threads = ", ".join(f"{names[tid]} {ms:.1f}" for tid, ms in sorted(used.items()))
+    print(f"bench:   worker CPU, ms per minute: {threads}; total {sum(used.values()):.1f}")
+
+
+def stc_request_counts(outputs):
+    """Requests for the STC, and the system calls on the descriptors they went out on."""
+    requests = calls = 0
+    for out in outputs.values():
+        made = re.findall(r'^(sendto|recvfrom)\((\d+), "?((?:\\x[0-9a-f]{2})*)', read(out), re.MULTILINE)
+        on = collections.Counter(fd for name, fd, data in made if name == "sendto" and data.startswith(STC_REQUEST))
+        requests += sum(on.values())
+        calls += sum(1 for _, fd, _ in made if fd in on)
+    return requests, calls
+
+
+def print_stc_cost(receiver, worker, folder, seconds, dvb_reading_ms):
+    with strace_attached(worker_tids(worker.pid), folder, STC_TRACE) as outputs:
+        start = time.monotonic()
+        changes = sum(1 for _ in osd_changes(receiver, seconds))
+    per_minute = 60.0 / (time.monotonic() - start)
+    requests, calls = stc_request_counts(outputs)
+    per_change = f"{requests / changes:.1f}" if changes else "-"
+    print(f"bench:   clock cost per minute: {requests * per_minute:.0f} STC requests ({per_change} per OSD change; "
+          f"one ioctl each on the box), {calls * per_minute:.0f} system calls on their descriptor here; "
+          f"their CPU is part of the DVB reading thread's {dvb_reading_ms:.1f} ms")
+
+
+def print_audio_cost(audio_tid, folder, seconds, audio_ms):
+    counts, per_minute = traced_counts([audio_tid], folder, seconds)
+    print(f"bench:   clock cost per minute: the audio clock thread {audio_ms:.1f} ms CPU; system calls "
+          f"{per_minute_by_kind(counts[audio_tid], per_minute)}")
+
+
+def print_clock_cost(receiver, worker, folder, seconds, clock, names, used):
+    """The clock's system calls over `seconds`, its CPU over the timing run (`used`)."""
+    by_name = {name: tid for tid, name in names.items()}
+    if clock == STC_SOURCE:
+        print_stc_cost(receiver, worker, folder, seconds, used.get(by_name.get("DVB reading"), 0.0))
+    elif "audio clock" in by_name:
+        print_audio_cost(by_name["audio clock"], folder, seconds, used[by_name["audio clock"]])
+
+
+def measure_timing(build, folder, run, seconds, strace_seconds):
+    """One run: the worker on `run`'s stream by its clock; the distances from the PTS, the CPU
+    per thread and the clock's cost."""
+    print(f"bench: timing on {run.stream}, clock {run.clock} "
+          f"({'tezo-box run ' + ' '.join(run.box_options) if run.box_options else 'the box as it is'}):")
+    receiver = Receiver(build, folder, DVB_SETTINGS)
+    try:
+        receiver.start_box([run.path], run.box_options)
+        receiver.request("POST", f"/box/zap?sid={run.service}&mux=0")
+        worker = receiver.start_worker()
+        wait_for(lambda: CLOCK_LINE in receiver.worker_log(), 60, "the worker's presentation clock")
+        clock = logged_clock(receiver, run)
+        cpu_before = thread_cpu_seconds(worker.pid)
+        start = time.monotonic()
+        offsets, at_loop, unmeasured = follow_osd_changes(receiver, seconds)
+        used = cpu_ms_per_minute(cpu_before, thread_cpu_seconds(worker.pid), time.monotonic() - start)
+        print_offsets(offsets, at_loop, unmeasured)
+        roles = ["DVB reading", "audio clock", "render"] if clock == AUDIO_SOURCE else ["DVB reading", "render"]
+        names = thread_names(worker.pid, used, roles)
+        print_thread_cpu(names, used)
+        if strace_seconds > 0 and clock != NO_SOURCE and have_strace():
+            print_clock_cost(receiver, worker, folder, strace_seconds, clock, names, used)
+    finally:
+        receiver.stop()
+
+
+def measure_timings(build, work, args):
+    print(f"bench: DVB subtitles against their PTS, {args.timing_seconds} s a run, /box/state every "
+          f"{POLL_SECONDS * 1000:.0f} ms; load average {os.getloadavg()[0]:.1f}")
+    for number, run in enumerate(timing_runs(build, work)):
+        measure_timing(build, f"{work}/timing-{number}", run, args.timing_seconds, args.clock_strace_seconds)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--seconds", type=int, default=180)
     parser.add_argument("--sample", default=SAMPLE)
     parser.add_argument("--strace-seconds", type=int, default=60)
+    parser.add_argument("--timing-seconds", type=int, default=60)
+    parser.add_argument("--clock-strace-seconds", type=int, default=30)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     programs = ["box/tezo-box", "tools/bench-worker/tezo-latency-probe", "daemon/Tezo"]
+    if args.timing_seconds > 0:
+        programs.append("tools/dvbsubgen/dvbsubgen")
     for program in programs:
         if not os.access(f"{build}/{program}", os.X_OK):
             sys.exit(f"bench: {build}/{program} is not built")
@@ -322,6 +543,8 @@ def main():
     work = tempfile.mkdtemp(prefix="tezo-bench-")
     try:
         measure_steady_state(build, work, args)
+        if args.timing_seconds > 0:
+            measure_timings(build, work, args)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
