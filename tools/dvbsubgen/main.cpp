@@ -16,6 +16,9 @@ struct Options {
     dvbsubgen::SubtitleService service;
     bool damaged = false;
     int seconds = 3;
+    int gap = 1;
+    int leadMs = 0;
+    int pcrMs = 500;
     std::vector<std::string> texts;
 };
 
@@ -24,10 +27,13 @@ void Usage()
     fprintf(stderr,
             "usage: dvbsubgen [-o OUT.ts] [--depth 2|4|8] [--strings 2|4] [--reduced] [--hd] [--top-only]\n"
             "                 [--damaged] [--language LNG] [--type N] [--page N] [--ancillary N]\n"
-            "                 [--pid N] [--font FILE] [--seconds N] TEXT...\n"
+            "                 [--pid N] [--font FILE] [--seconds N] [--gap G] [--lead MS] [--pcr MS]\n"
+            "                 [--audio PID] TEXT...\n"
             "Each TEXT is one subtitle, its lines split at '|', one region each, shown for N seconds\n"
-            "(default 3) from the first second on, one every N + 1 seconds, then cleared. --strings\n"
-            "codes shallower pixel strings with sent map tables; --damaged breaks every object.\n");
+            "(default 3) from the first whole second past the lead on, then cleared, the next G seconds\n"
+            "later (default 1). --strings codes shallower pixel strings with sent map tables; --damaged\n"
+            "breaks every object. As on air: --lead sends each set MS before its PTS (default 0), --pcr\n"
+            "sends the PCR every MS (default 500, 0 for none), --audio adds an MPEG audio stream on PID.\n");
 }
 
 bool Number(int argc, char** argv, int* i, int* value)
@@ -65,6 +71,14 @@ int Parse(int argc, char** argv, Options* o)
             ok = Number(argc, argv, &i, &o->service.pid);
         else if (!strcmp(arg, "--seconds"))
             ok = Number(argc, argv, &i, &o->seconds);
+        else if (!strcmp(arg, "--gap"))
+            ok = Number(argc, argv, &i, &o->gap);
+        else if (!strcmp(arg, "--lead"))
+            ok = Number(argc, argv, &i, &o->leadMs);
+        else if (!strcmp(arg, "--pcr"))
+            ok = Number(argc, argv, &i, &o->pcrMs);
+        else if (!strcmp(arg, "--audio"))
+            ok = Number(argc, argv, &i, &o->service.audioPid);
         else if (!strcmp(arg, "--reduced"))
             o->spec.fullRange = false;
         else if (!strcmp(arg, "--hd"))
@@ -83,8 +97,13 @@ int Parse(int argc, char** argv, Options* o)
             return 2;
     }
     const int depth = o->spec.depth;
-    if ((depth != 2 && depth != 4 && depth != 8) || o->texts.empty() || o->seconds < 1)
+    if ((depth != 2 && depth != 4 && depth != 8) || o->texts.empty() || o->seconds < 1 || o->gap < 1 ||
+        o->leadMs < 0 || o->pcrMs < 0)
         return 2;
+    o->service.ptsLead = 90LL * o->leadMs;
+    o->service.pcrPeriod = 90LL * o->pcrMs;
+    if (o->pcrMs == 0)
+        o->service.pcrPid = -1;
     if (entry.ancillaryPage == 1 && entry.compositionPage != 1)
         entry.ancillaryPage = entry.compositionPage;
     o->spec.page = entry.compositionPage;
@@ -109,8 +128,10 @@ int main(int argc, char** argv)
     }
     std::vector<dvbsubgen::TimedSet> sets;
     int version = 0;
+    // Past the lead, so that the first set goes out at its time rather than all at once at 0.
+    const int firstSecond = o.leadMs / 1000 + 1;
     for (size_t t = 0; t < o.texts.size(); t++) {
-        const int64_t start = 90000 * (1 + int64_t(t) * (o.seconds + 1));
+        const int64_t start = 90000 * (firstSecond + int64_t(t) * (o.seconds + o.gap));
         dvbsubgen::DisplaySetSpec spec = o.spec;
         spec.version = version++ % 16;
         spec.state = t == 0 ? 2 : 1;  // later sets are acquisition points: a reader may start there
