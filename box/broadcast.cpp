@@ -3,7 +3,7 @@
 
 #include "box/box_log.h"
 #include "box/ts_clock.h"
-#include "box/ts_file.h"
+#include "ts/ts_file.h"
 
 Broadcast::Broadcast(PacketSink onPacket, RestartSink onRestart, ReferenceSink onReference, uint64_t fallbackBitRate)
     : onPacket_(std::move(onPacket)),

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "tools/ttxgen/crc32.h"
 #include "platform/demux.h"
+#include "ts/section_crc.h"
 
 DemuxFilter::DemuxFilter(Deliver deliver, Problem problem)
     : deliver_(std::move(deliver)), problem_(std::move(problem))

@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
-#include "box/pes_assembler.h"
-#include "box/section_assembler.h"
-#include "box/ts_packet.h"
 #include "platform/demux_protocol.h"
+#include "ts/pes_assembler.h"
+#include "ts/section_assembler.h"
+#include "ts/ts_packet.h"
 
 using Clock = std::chrono::steady_clock;
 

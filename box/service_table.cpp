@@ -11,9 +11,9 @@
 #include <memory>
 #include <set>
 
-#include "box/section_assembler.h"
-#include "box/ts_file.h"
-#include "tools/ttxgen/crc32.h"
+#include "ts/section_assembler.h"
+#include "ts/section_crc.h"
+#include "ts/ts_file.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // regular gap so that playing never stalls or bursts.
 #include "box/ts_clock.h"
 
-#include "box/ts_file.h"
+#include "ts/ts_file.h"
 
 namespace {
 

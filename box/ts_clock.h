@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "box/ts_packet.h"
+#include "ts/ts_packet.h"
 
 enum class ClockSource { kPcr, kPts, kBitRate };
 

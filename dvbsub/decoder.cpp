@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/log.h"
-#include "platform/pes_timestamp.h"
+#include "ts/pes_timestamp.h"
 
 namespace {
 

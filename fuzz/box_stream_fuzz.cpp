@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "box/demux_filter.h"
-#include "box/ts_packet.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/demux_protocol.h"
+#include "ts/ts_packet.h"
 
 int FuzzBoxStream(const uint8_t* data, size_t size)
 {

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "box/service_table.h"
-#include "box/ts_file.h"
 #include "fuzz/fuzz_targets.h"
+#include "ts/ts_file.h"
 
 int FuzzBoxTsFile(const uint8_t* data, size_t size)
 {

@@ -12,8 +12,8 @@
 #include "platform/clock.h"
 #include "platform/demux.h"
 #include "platform/log.h"
-#include "platform/pes_header_scan.h"
 #include "platform/presentation_clock.h"
+#include "ts/pes_header_scan.h"
 
 namespace {
 

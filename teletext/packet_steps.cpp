@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/pes_timestamp.h"
 #include "teletext/acquisition.h"
 #include "teletext/bit_error_log.h"
 #include "teletext/decode.h"
 #include "teletext/enhancement.h"
+#include "ts/pes_timestamp.h"
 
 namespace {
 

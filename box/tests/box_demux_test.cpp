@@ -8,9 +8,9 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "tools/ttxgen/crc32.h"
 #include "box/tests/running_box.h"
 #include "platform/demux.h"
+#include "ts/section_crc.h"
 
 namespace {
 

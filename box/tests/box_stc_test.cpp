@@ -11,11 +11,11 @@
 
 #include "box/stc_clocks.h"
 #include "box/tests/running_box.h"
-#include "box/ts_packet.h"
 #include "platform/demux.h"
 #include "tools/dvbsubgen/stream.h"
 #include "tools/ttxgen/clocked.h"
 #include "tools/ttxgen/demo.h"
+#include "ts/ts_packet.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "box/pes_assembler.h"
-#include "box/ts_file.h"
 #include "dvbsub/dvbsub.h"
 #include "dvbsub/pes_assembly.h"
 #include "dvbsub/tests/ffmpeg_reference.h"
 #include "tests/support/test_root.h"
+#include "ts/pes_assembler.h"
+#include "ts/ts_file.h"
 
 namespace {
 

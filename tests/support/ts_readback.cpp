@@ -7,10 +7,10 @@
 #include <set>
 #include <sys/wait.h>
 
-#include "box/ts_file.h"
-#include "box/ts_packet.h"
 #include "tests/support/process.h"
 #include "tests/support/test_root.h"
+#include "ts/ts_file.h"
+#include "ts/ts_packet.h"
 
 namespace {
 

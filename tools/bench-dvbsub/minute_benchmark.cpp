@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "box/ts_packet.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
@@ -21,6 +20,7 @@
 #include "tests/support/test_root.h"
 #include "tools/dvbsubgen/display_set.h"
 #include "tools/ttxfeed/ts_blocks.h"
+#include "ts/ts_packet.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/ttxgen/crc32.h"
 #include "platform/demux.h"
+#include "ts/section_crc.h"
 
 namespace {
 

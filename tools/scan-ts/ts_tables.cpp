@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 
-#include "box/section_assembler.h"
-#include "box/ts_file.h"
-#include "tools/ttxgen/crc32.h"
+#include "ts/section_assembler.h"
+#include "ts/section_crc.h"
+#include "ts/ts_file.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/ttxgen/crc32.h"
 #include "tools/ttxgen/encode.h"
+#include "ts/section_crc.h"
 
 namespace ttxgen {
 namespace {

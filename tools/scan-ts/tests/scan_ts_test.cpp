@@ -8,8 +8,8 @@
 
 #include "tests/support/process.h"
 #include "tests/support/test_root.h"
-#include "tools/ttxgen/crc32.h"
 #include "tools/ttxgen/transport.h"
+#include "ts/section_crc.h"
 
 namespace {
 

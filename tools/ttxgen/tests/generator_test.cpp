@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/ttxgen/crc32.h"
 #include "tools/ttxgen/script.h"
 #include "tools/ttxgen/transport.h"
+#include "ts/section_crc.h"
 
 namespace {
 

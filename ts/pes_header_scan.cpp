@@ -1,10 +1,10 @@
 // A PES start is 00 00 01, a stream id, a 16-bit length and the optional header whose PTS the
 // scan takes (ISO/IEC 13818-1 2.4.3.6); the length then says where the next one starts.
-#include "platform/pes_header_scan.h"
+#include "ts/pes_header_scan.h"
 
 #include <algorithm>
 
-#include "platform/pes_timestamp.h"
+#include "ts/pes_timestamp.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Transport stream files: buffered reading and resynchronisation on the sync byte.
-#include "box/ts_file.h"
+#include "ts/ts_file.h"
 
 #include <cstring>
 

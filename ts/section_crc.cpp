@@ -1,5 +1,5 @@
 // CRC-32 of MPEG-2 sections: polynomial 0x04C11DB7, most significant bit first, no final xor.
-#include "tools/ttxgen/crc32.h"
+#include "ts/section_crc.h"
 
 uint32_t MpegCrc32(const uint8_t* data, size_t length)
 {

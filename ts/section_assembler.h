@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "box/ts_packet.h"
+#include "ts/ts_packet.h"
 
 const size_t kMaxSectionSize = 4096;
 

@@ -1,5 +1,5 @@
 // Transport stream packet headers and the clocks they carry.
-#include "box/ts_packet.h"
+#include "ts/ts_packet.h"
 
 bool ParseTsPacket(const uint8_t* packet, TsPacketInfo* info)
 {

@@ -1,5 +1,5 @@
 // PES reassembly for a tapped PID: whole pieces of 184 bytes from each packet start.
-#include "box/pes_assembler.h"
+#include "ts/pes_assembler.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "box/ts_packet.h"
+#include "ts/ts_packet.h"
 
 class TsFileReader {
 public:

@@ -1,5 +1,5 @@
 // Section reassembly: bytes from a pointer field on, cut by each section's own length.
-#include "box/section_assembler.h"
+#include "ts/section_assembler.h"
 
 #include <algorithm>
 
