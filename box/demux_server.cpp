@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "box/box_log.h"
+#include "ts/pes_header.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // regular gap so that playing never stalls or bursts.
 #include "box/ts_clock.h"
 
+#include "ts/pes_header.h"
 #include "ts/ts_file.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "ts/pes_header.h"
 #include "ts/pes_timestamp.h"
 
 namespace {
@@ -13,7 +14,6 @@ namespace {
 const uint8_t kSyncByte = 0x0F;
 const uint8_t kEndMarker = 0xFF;
 const uint8_t kDataIdentifier = 0x20;
-const uint8_t kPrivateStream1 = 0xBD;
 const size_t kSegmentHeader = 6;
 // EN 300 743 7.2: after the display definition come disparity signalling (0x15) and the
 // alternative CLUT (0x16); types past them up to the end of a display set are reserved.
@@ -124,15 +124,15 @@ void DvbSubReset(DvbSubDecoder* decoder, int compositionPage, int ancillaryPage)
 int DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength,
                      int64_t* pts)
 {
-    if (length < 9 || pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || pes[3] != kPrivateStream1)
+    if (length < kPesFixedHeaderSize || !HasPesStartCode(pes) || pes[3] != kPrivateStream1)
         return kDvbSubBad;
-    const size_t packetLength = size_t(pes[4] << 8 | pes[5]);
-    const size_t end = packetLength == 0 || 6 + packetLength > length ? length : 6 + packetLength;
-    const size_t start = 9 + size_t(pes[8]);
+    const size_t declared = PesDeclaredSize(pes);
+    const size_t end = declared == kPesStartSize || declared > length ? length : declared;
+    const size_t start = kPesFixedHeaderSize + size_t(pes[8]);
     const bool hasPts = (pes[7] & 0x80) != 0;
-    if (start > end || (hasPts && pes[8] < 5))
+    if (start > end || (hasPts && !PesAnnouncesPts(pes)))
         return kDvbSubBad;
-    *pts = hasPts ? ReadPesTimestamp(pes + 9) : -1;
+    *pts = hasPts ? ReadPesTimestamp(pes + kPesFixedHeaderSize) : -1;
     *payload = pes + start;
     *payloadLength = end - start;
     return kDvbSubOk;

@@ -9,21 +9,13 @@
 
 #include "dvbsub/segments.h"
 #include "platform/log.h"
+#include "ts/pes_header.h"
 
 namespace {
 
-const uint8_t kPrivateStream1 = 0xBD;
-const size_t kPesHeader = 6;
-const size_t kFlagBytes = 9;   // up to the PES header data length
-const size_t kPtsBytes = 14;   // and a PTS behind it
 const size_t kSmallestData = 3;  // data identifier, subtitle stream id, end marker
 
 enum class Start { kNo, kYes, kUnknown };
-
-size_t DeclaredLength(const uint8_t* pes)
-{
-    return kPesHeader + size_t(pes[4] << 8 | pes[5]);
-}
 
 // ISO/IEC 13818-1 2.4.3.6-7: '10' ahead of the flags, no DTS without a PTS, a header that
 // leaves room for the subtitle data, and a PTS with its marker bits (prefix '0010', or
@@ -33,15 +25,15 @@ Start JudgeStart(const uint8_t* at, size_t available)
     static const uint8_t kStartCode[] = {0x00, 0x00, 0x01, kPrivateStream1};
     if (memcmp(at, kStartCode, std::min(available, sizeof kStartCode)) != 0)
         return Start::kNo;
-    if (available < kFlagBytes)
+    if (available < kPesFixedHeaderSize)
         return Start::kUnknown;
     const int timestamps = at[7] >> 6;
-    const size_t headerEnd = kFlagBytes + size_t(at[8]);
-    if ((at[6] & 0xC0) != 0x80 || timestamps == 1 || headerEnd + kSmallestData > DeclaredLength(at))
+    const size_t headerEnd = kPesFixedHeaderSize + size_t(at[8]);
+    if ((at[6] & 0xC0) != 0x80 || timestamps == 1 || headerEnd + kSmallestData > PesDeclaredSize(at))
         return Start::kNo;
     if (timestamps == 0)
         return Start::kYes;
-    if (available < kPtsBytes)
+    if (available < kPesHeaderWithPtsSize)
         return Start::kUnknown;
     const bool withDts = timestamps == 3;
     const bool markers = at[9] >> 4 == (withDts ? 3 : 2) && (at[9] & at[11] & at[13] & 1);
@@ -96,7 +88,7 @@ bool Scan(DvbSubPesAssembler* assembler)
 // not arrived whole yet (0), or is no such packet (-1): pixel data that looked like a start.
 int Prove(const DvbSubPesAssembler* assembler, size_t at)
 {
-    const size_t declared = DeclaredLength(assembler->bytes + at);
+    const size_t declared = PesDeclaredSize(assembler->bytes + at);
     if (assembler->end - at < declared)
         return 0;
     return DvbSubFramedPes(assembler->bytes + at, declared) ? 1 : -1;
@@ -178,7 +170,7 @@ void DvbSubAssemblerPush(DvbSubPesAssembler* assembler, const uint8_t* data, siz
 bool DvbSubAssemblerNext(DvbSubPesAssembler* assembler, const uint8_t** pes, size_t* length)
 {
     while (FindStart(assembler)) {
-        const size_t declared = DeclaredLength(assembler->bytes + assembler->start);
+        const size_t declared = PesDeclaredSize(assembler->bytes + assembler->start);
         const size_t packetEnd = assembler->start + declared;
         const bool arrived = assembler->end >= packetEnd;
         // Kept whole, whatever inside it looks like a start: pixel data can.

@@ -6,6 +6,7 @@
 #include "box/demux_filter.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/demux_protocol.h"
+#include "ts/pes_header.h"
 #include "ts/ts_packet.h"
 
 int FuzzBoxStream(const uint8_t* data, size_t size)
@@ -33,7 +34,7 @@ int FuzzBoxStream(const uint8_t* data, size_t size)
             ReadPesPts(piece, length, &pts);
     }, ignore);
     if (size >= 3)
-        pes.SetPes((data[1] & 0x1F) << 8 | data[2]);
+        pes.SetPes(TsPid(data));
 
     for (size_t at = 0; at + kTsPacketSize <= size; at += kTsPacketSize) {
         // A packet of its own, so a read past its end is caught.

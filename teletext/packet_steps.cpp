@@ -9,6 +9,7 @@
 #include "teletext/bit_error_log.h"
 #include "teletext/decode.h"
 #include "teletext/enhancement.h"
+#include "ts/pes_header.h"
 #include "ts/pes_timestamp.h"
 
 namespace {
@@ -247,10 +248,10 @@ namespace {
 // ISO/IEC 13818-1 2.4.3.6: private stream 1, the PTS flag, and the PTS after the header length.
 void TakePesHeader(const uint8_t* block, MagazineBuffers* buffers)
 {
-    if (block[0] != 0 || block[1] != 0 || block[2] != 1 || block[3] != 0xBD)
+    if (!HasPesStartCode(block) || block[3] != kPrivateStream1)
         return;
-    buffers->hasPesPts = (block[7] & 0x80) && block[8] >= 5 && PesTimestampMarked(block + 9);
-    buffers->pesPts = ReadPesTimestamp(block + 9);
+    buffers->hasPesPts = PesHasMarkedPts(block);
+    buffers->pesPts = ReadPesTimestamp(block + kPesFixedHeaderSize);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "ts/pes_header.h"
+
 PesAssembler::PesAssembler(PieceHandler onPiece, ErrorHandler onError)
     : onPiece_(std::move(onPiece)), onError_(std::move(onError))
 {
@@ -12,7 +14,7 @@ void PesAssembler::Reset()
 {
     pending_.clear();
     inPacket_ = false;
-    lastContinuity_ = -1;
+    continuity_ = ContinuityCounter();
 }
 
 void PesAssembler::Flush()
@@ -32,10 +34,10 @@ void PesAssembler::Feed(const TsPacketInfo& packet)
 {
     if (packet.payload == nullptr)
         return;
-    if (packet.continuity == lastContinuity_)
+    const ContinuityStep step = CountOn(&continuity_, packet);
+    if (step == ContinuityStep::kRepeat)
         return;
-    const bool continuous = lastContinuity_ < 0 || packet.continuity == ((lastContinuity_ + 1) & 15);
-    lastContinuity_ = packet.continuity;
+    const bool continuous = step != ContinuityStep::kGap;
     if (!continuous && inPacket_ && !packet.payloadStart) {
         pending_.clear();
         inPacket_ = false;
@@ -47,7 +49,7 @@ void PesAssembler::Feed(const TsPacketInfo& packet)
             pending_.clear();
         }
         const uint8_t* p = packet.payload;
-        if (packet.payloadLength < 6 || p[0] != 0 || p[1] != 0 || p[2] != 1) {
+        if (packet.payloadLength < kPesStartSize || !HasPesStartCode(p)) {
             inPacket_ = false;
             onError_("unit start without a PES start code");
             return;
@@ -55,8 +57,8 @@ void PesAssembler::Feed(const TsPacketInfo& packet)
         inPacket_ = true;
         atStart_ = true;
         received_ = 0;
-        const size_t length = size_t(p[4]) << 8 | p[5];
-        declared_ = length == 0 ? 0 : 6 + length;
+        const size_t declared = PesDeclaredSize(p);
+        declared_ = declared > kPesStartSize ? declared : 0;
     }
     if (!inPacket_)
         return;

@@ -8,9 +8,10 @@
 #include <functional>
 #include <vector>
 
+#include "ts/continuity.h"
 #include "ts/ts_packet.h"
 
-const size_t kPesPieceSize = 184;
+const size_t kPesPieceSize = kTsPayloadSize;
 
 class PesAssembler {
 public:
@@ -32,5 +33,5 @@ private:
     bool atStart_ = false;         // the next piece is the packet's first
     size_t received_ = 0;          // bytes of the current packet so far
     size_t declared_ = 0;          // its length from the header, 0 when unbounded
-    int lastContinuity_ = -1;
+    ContinuityCounter continuity_;
 };

@@ -4,12 +4,10 @@
 
 #include <algorithm>
 
+#include "ts/pes_header.h"
 #include "ts/pes_timestamp.h"
 
 namespace {
-
-const size_t kFixedHeader = 9;  // up to the header data length
-const size_t kWithPts = 14;
 
 // Audio streams, and private stream 1 (AC-3, E-AC-3 in DVB).
 bool CarriesTimedPayload(uint8_t streamId)
@@ -33,7 +31,7 @@ size_t MatchStart(size_t have, uint8_t byte)
 
 size_t HeaderNeeded(const uint8_t* header)
 {
-    return (header[7] & 0x80) && header[8] >= 5 ? kWithPts : kFixedHeader;
+    return PesAnnouncesPts(header) ? kPesHeaderWithPtsSize : kPesFixedHeaderSize;
 }
 
 // The gathered header is whole: its PTS, and the rest of the packet to pass over. A packet
@@ -43,10 +41,10 @@ int64_t FinishHeader(PesHeaderScan* scan)
     const uint8_t* h = scan->header;
     const size_t gathered = scan->have;
     scan->have = 0;
-    const size_t packet = 6 + size_t(h[4] << 8 | h[5]);
-    if (packet >= kFixedHeader + h[8] && packet >= gathered)
+    const size_t packet = PesDeclaredSize(h);
+    if (packet >= kPesFixedHeaderSize + h[8] && packet >= gathered)
         scan->skip = packet - gathered;
-    return gathered == kWithPts && PesTimestampMarked(h + 9) ? ReadPesTimestamp(h + 9) : -1;
+    return PesHasMarkedPts(h) ? ReadPesTimestamp(h + kPesFixedHeaderSize) : -1;
 }
 
 int64_t FeedByte(PesHeaderScan* scan, uint8_t byte);
@@ -54,7 +52,7 @@ int64_t FeedByte(PesHeaderScan* scan, uint8_t byte);
 // What looked like a start was none: a real one may begin among the bytes taken for it.
 void Rematch(PesHeaderScan* scan)
 {
-    uint8_t taken[kWithPts];
+    uint8_t taken[kPesHeaderWithPtsSize];
     const size_t count = scan->have - 1;
     std::copy(scan->header + 1, scan->header + scan->have, taken);
     scan->have = 0;
@@ -76,7 +74,7 @@ int64_t FeedByte(PesHeaderScan* scan, uint8_t byte)
         Rematch(scan);  // no '10' marker: not a header
         return -1;
     }
-    if (scan->have >= kFixedHeader && scan->have == HeaderNeeded(scan->header))
+    if (scan->have >= kPesFixedHeaderSize && scan->have == HeaderNeeded(scan->header))
         return FinishHeader(scan);
     return -1;
 }

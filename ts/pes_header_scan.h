@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ts/pes_header.h"
+
 struct PesHeaderScan {
     size_t skip = 0;       // payload bytes of the current packet still to pass over
     size_t have = 0;       // header bytes gathered in `header`
-    uint8_t header[14];    // start code .. the PTS
+    uint8_t header[kPesHeaderWithPtsSize];  // start code .. the PTS
 };
 
 void ResetPesHeaderScan(PesHeaderScan* scan);

@@ -13,3 +13,13 @@ inline bool PesTimestampMarked(const uint8_t* field)
 {
     return (field[0] & 1) && (field[2] & 1) && (field[4] & 1);
 }
+
+// A PTS sent without a DTS: the prefix '0010', then the stamp's 33 bits with their markers.
+inline void WritePesPts(uint8_t* field, int64_t pts)
+{
+    field[0] = uint8_t(0x21 | ((pts >> 29) & 0x0E));
+    field[1] = uint8_t(pts >> 22);
+    field[2] = uint8_t(0x01 | ((pts >> 14) & 0xFE));
+    field[3] = uint8_t(pts >> 7);
+    field[4] = uint8_t(0x01 | ((pts << 1) & 0xFE));
+}

@@ -13,7 +13,7 @@ void SectionAssembler::Reset()
     section_.clear();
     expected_ = 0;
     synced_ = false;
-    lastContinuity_ = -1;
+    continuity_ = ContinuityCounter();
 }
 
 void SectionAssembler::Drop(const char* problem)
@@ -28,10 +28,10 @@ void SectionAssembler::Feed(const TsPacketInfo& packet)
 {
     if (packet.payload == nullptr)
         return;
-    if (packet.continuity == lastContinuity_)
-        return;  // a repeated packet (2.4.3.3) carries nothing new
-    const bool continuous = lastContinuity_ < 0 || packet.continuity == ((lastContinuity_ + 1) & 15);
-    lastContinuity_ = packet.continuity;
+    const ContinuityStep step = CountOn(&continuity_, packet);
+    if (step == ContinuityStep::kRepeat)
+        return;
+    const bool continuous = step != ContinuityStep::kGap;
     if (!continuous && !section_.empty())
         Drop("continuity error inside a section");
     else if (!continuous)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "ts/continuity.h"
 #include "ts/ts_packet.h"
 
 const size_t kMaxSectionSize = 4096;
@@ -31,5 +32,5 @@ private:
     std::vector<uint8_t> section_;
     size_t expected_ = 0;  // whole section length once its header is in
     bool synced_ = false;  // inside the section data that follows a unit start
-    int lastContinuity_ = -1;
+    ContinuityCounter continuity_;
 };

@@ -1,11 +1,13 @@
-// Transport stream packets (ISO/IEC 13818-1 2.4.3): header, adaptation field and timestamps.
+// Transport stream packets (ISO/IEC 13818-1 2.4.3.2-5): the header, the adaptation field with
+// its PCR, and where the payload lies.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 const size_t kTsPacketSize = 188;
+const size_t kTsPayloadSize = 184;  // the payload of a packet without an adaptation field
 const uint8_t kTsSync = 0x47;
-const int kNullPid = 0x1FFF;
+const size_t kPidCount = 0x2000;
 
 struct TsPacketInfo {
     int pid;
@@ -17,9 +19,10 @@ struct TsPacketInfo {
     size_t payloadLength;
 };
 
-// Parses one packet: false (and info untouched) when the sync byte or the adaptation
-// field length is wrong, or the packet is scrambled.
-bool ParseTsPacket(const uint8_t* packet, TsPacketInfo* info);
+// The PID from the header alone, whatever the rest of the packet holds.
+int TsPid(const uint8_t* packet);
 
-// The PTS of a PES packet that starts in this payload (ISO/IEC 13818-1 2.4.3.7), in 90 kHz.
-bool ReadPesPts(const uint8_t* pes, size_t length, uint64_t* pts);
+// Parses one packet: false (and info untouched) when it cannot be read: a wrong sync byte, the
+// transport error flag (its header cannot be trusted; a demultiplexer drops it), a scrambled
+// payload, or an adaptation field longer than the packet.
+bool ParseTsPacket(const uint8_t* packet, TsPacketInfo* info);

@@ -15,7 +15,7 @@
 #include "tools/dvbsubgen/stream.h"
 #include "tools/ttxgen/clocked.h"
 #include "tools/ttxgen/demo.h"
-#include "ts/ts_packet.h"
+#include "ts/pes_header.h"
 
 namespace {
 

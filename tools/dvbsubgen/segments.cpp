@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "ts/pes_timestamp.h"
+
 namespace dvbsubgen {
 namespace {
 
@@ -246,12 +248,8 @@ Bytes ObjectDataSegment(int page, int object, int version, const Bytes& top, con
 
 Bytes SubtitlePes(const std::vector<Bytes>& segments, int64_t pts)
 {
-    Bytes pes = {0x00, 0x00, 0x01, 0xBD, 0, 0, 0x81, 0x80, 0x05};
-    pes.push_back(uint8_t(0x21 | ((pts >> 29) & 0x0E)));
-    pes.push_back(uint8_t(pts >> 22));
-    pes.push_back(uint8_t(0x01 | ((pts >> 14) & 0xFE)));
-    pes.push_back(uint8_t(pts >> 7));
-    pes.push_back(uint8_t(0x01 | ((pts << 1) & 0xFE)));
+    Bytes pes = {0x00, 0x00, 0x01, 0xBD, 0, 0, 0x81, 0x80, 0x05, 0, 0, 0, 0, 0};
+    WritePesPts(pes.data() + 9, pts);
     pes.push_back(0x20);  // data_identifier: DVB subtitles
     pes.push_back(0x00);  // subtitle_stream_id
     for (const Bytes& segment : segments)

@@ -5,23 +5,15 @@
 #include <cstring>
 
 #include "tools/ttxgen/encode.h"
+#include "ts/pes_timestamp.h"
 #include "ts/section_crc.h"
+#include "ts/ts_packet.h"
 
 namespace ttxgen {
 namespace {
 
 const size_t kUnitBytes = 46;
-const size_t kTsPayload = 184;
 const uint8_t kFramingCode = 0xE4;
-
-void PutPts(uint8_t* out, int64_t pts)
-{
-    out[0] = uint8_t(0x21 | ((pts >> 29) & 0x0E));
-    out[1] = uint8_t(pts >> 22);
-    out[2] = uint8_t(0x01 | ((pts >> 14) & 0xFE));
-    out[3] = uint8_t(pts >> 7);
-    out[4] = uint8_t(0x01 | ((pts << 1) & 0xFE));
-}
 
 }  // namespace
 
@@ -42,7 +34,7 @@ std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& un
     std::vector<uint8_t> pes = {0x00, 0x00, 0x01, 0xBD, 0, 0, 0x84, uint8_t(pts >= 0 ? 0x80 : 0x00), 0x24};
     if (pts >= 0) {
         uint8_t field[5];
-        PutPts(field, pts);
+        WritePesPts(field, pts);
         for (uint8_t byte : field)
             pes.push_back(byte);
     }
@@ -54,7 +46,7 @@ std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& un
         const size_t lineByte = pes.size() - kUnitBytes + 2;
         pes[lineByte] = uint8_t(0xC0 | ((i / 16) % 2 ? 0x00 : 0x20) | (7 + i % 16));
     }
-    while (pes.size() % kTsPayload != 0) {
+    while (pes.size() % kTsPayloadSize != 0) {
         std::vector<uint8_t> stuffing(kUnitBytes, 0xFF);
         stuffing[1] = 0x2C;
         pes.insert(pes.end(), stuffing.begin(), stuffing.end());
@@ -71,7 +63,7 @@ std::vector<uint8_t> MakeAudioPes(int64_t pts)
 {
     const size_t kFrameBytes = 144 * 128000 / 48000;
     std::vector<uint8_t> pes = {0x00, 0x00, 0x01, 0xC0, 0, 0, 0x84, 0x80, 0x05, 0, 0, 0, 0, 0};
-    PutPts(pes.data() + 9, pts);
+    WritePesPts(pes.data() + 9, pts);
     const uint8_t header[] = {0xFF, 0xFD, 0x84, 0xC0};
     pes.insert(pes.end(), header, header + sizeof header);
     pes.resize(pes.size() + kFrameBytes - sizeof header, 0x00);
@@ -176,10 +168,10 @@ std::vector<uint8_t> MakePmtSection(const Service& service)
 
 void TsWriter::WritePacket(int pid, bool unitStart, const uint8_t* payload, size_t length, bool fieldStuffing)
 {
-    uint8_t packet[188];
+    uint8_t packet[kTsPacketSize];
     int& counter = continuity_[pid];
-    const bool adaptation = fieldStuffing && length < kTsPayload;
-    packet[0] = 0x47;
+    const bool adaptation = fieldStuffing && length < kTsPayloadSize;
+    packet[0] = kTsSync;
     packet[1] = uint8_t((unitStart ? 0x40 : 0) | (pid >> 8 & 0x1F));
     packet[2] = uint8_t(pid);
     packet[3] = uint8_t((adaptation ? 0x30 : 0x10) | counter);
@@ -187,7 +179,7 @@ void TsWriter::WritePacket(int pid, bool unitStart, const uint8_t* payload, size
     size_t at = 4;
     if (adaptation) {
         // A PES ends with its packet: the rest is an adaptation field of stuffing bytes.
-        const size_t fieldLength = kTsPayload - length - 1;
+        const size_t fieldLength = kTsPayloadSize - length - 1;
         packet[at++] = uint8_t(fieldLength);
         if (fieldLength > 0) {
             packet[at++] = 0x00;  // no flags
@@ -203,8 +195,8 @@ void TsWriter::WritePacket(int pid, bool unitStart, const uint8_t* payload, size
 
 void TsWriter::WritePes(int pid, const std::vector<uint8_t>& pes)
 {
-    for (size_t offset = 0; offset < pes.size(); offset += kTsPayload) {
-        const size_t length = std::min(kTsPayload, pes.size() - offset);
+    for (size_t offset = 0; offset < pes.size(); offset += kTsPayloadSize) {
+        const size_t length = std::min(kTsPayloadSize, pes.size() - offset);
         WritePacket(pid, offset == 0, pes.data() + offset, length, true);
     }
 }
@@ -213,17 +205,17 @@ void TsWriter::WriteSection(int pid, const std::vector<uint8_t>& section)
 {
     std::vector<uint8_t> payload = {0x00};  // pointer field
     payload.insert(payload.end(), section.begin(), section.end());
-    for (size_t offset = 0; offset < payload.size(); offset += kTsPayload) {
-        const size_t length = std::min(kTsPayload, payload.size() - offset);
+    for (size_t offset = 0; offset < payload.size(); offset += kTsPayloadSize) {
+        const size_t length = std::min(kTsPayloadSize, payload.size() - offset);
         WritePacket(pid, offset == 0, payload.data() + offset, length);
     }
 }
 
 void TsWriter::WriteClockReference(int pid, int64_t base)
 {
-    uint8_t packet[188];
+    uint8_t packet[kTsPacketSize];
     memset(packet, 0xFF, sizeof packet);
-    packet[0] = 0x47;
+    packet[0] = kTsSync;
     packet[1] = uint8_t(pid >> 8 & 0x1F);
     packet[2] = uint8_t(pid);
     // Adaptation field only: the counter repeats the last payload packet's (ISO/IEC 13818-1
