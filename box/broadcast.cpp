@@ -54,7 +54,7 @@ void Broadcast::Play(int mux, std::string path)
            clock.source == ClockSource::kBitRate ? "" : (" of PID " + std::to_string(clock.pid)).c_str());
     StreamTimeline timeline(clock, fallbackBitRate_);
     const auto start = std::chrono::steady_clock::now();
-    uint8_t packet[188];
+    uint8_t packet[kTsPacketSize];
     long packetsThisPass = 0;
     int damagedThisPass = 0;
     while (true) {

@@ -179,7 +179,7 @@ int ReadMultiplex(const std::string& path, MultiplexInfo* multiplex, std::string
     }
     uint8_t packet[kTsPacketSize];
     while (!AllPmtsSeen(reader) && file.Next(packet)) {
-        const int pid = (packet[1] & 0x1F) << 8 | packet[2];
+        const int pid = TsPid(packet);
         bool table = pid == 0;
         if (pid == 0)
             dvbpsi_packet_push(reader.pat, packet);

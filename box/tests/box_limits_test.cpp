@@ -14,6 +14,7 @@
 #include "box/tests/running_box.h"
 #include "platform/demux.h"
 #include "platform/demux_protocol.h"
+#include "ts/ts_packet.h"
 
 namespace {
 
@@ -169,10 +170,11 @@ TEST(BoxLimits, DemuxReadersThatDoNotReadAreBoundedAndDropped)
 // The first packet of the PID that starts a unit.
 std::string FirstUnitStart(const std::string& stream, int pid)
 {
-    for (size_t at = 0; at + 188 <= stream.size(); at += 188) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(stream.data()) + at;
-        if (p[0] == 0x47 && (p[1] & 0x40) && ((p[1] & 0x1F) << 8 | p[2]) == pid)
-            return stream.substr(at, 188);
+    for (size_t at = 0; at + kTsPacketSize <= stream.size(); at += kTsPacketSize) {
+        TsPacketInfo info;
+        if (ParseTsPacket(reinterpret_cast<const uint8_t*>(stream.data()) + at, &info) && info.payloadStart &&
+            info.pid == pid)
+            return stream.substr(at, kTsPacketSize);
     }
     return "";
 }
@@ -229,13 +231,14 @@ TEST(BoxLimits, TablesThatFailTheirCrcAreReported)
     // Every PMT section of the French recording damaged in its last byte (one packet each).
     std::string stream = ReadWholeFile(french);
     int damaged = 0;
-    for (size_t at = 0; at + 188 <= stream.size(); at += 188) {
+    for (size_t at = 0; at + kTsPacketSize <= stream.size(); at += kTsPacketSize) {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(stream.data()) + at;
-        if (!(p[1] & 0x40) || ((p[1] & 0x1F) << 8 | p[2]) != 160)
+        TsPacketInfo info;
+        if (!ParseTsPacket(p, &info) || !info.payloadStart || info.pid != 160)
             continue;
-        const size_t section = at + 4 + ((p[3] & 0x20) ? 1 + p[4] : 0) + 1 + p[4 + ((p[3] & 0x20) ? 1 + p[4] : 0)];
+        const size_t section = size_t(info.payload - p) + at + 1 + info.payload[0];  // after the pointer field
         const size_t length = 3 + ((uint8_t(stream[section + 1]) & 0x0F) << 8 | uint8_t(stream[section + 2]));
-        ASSERT_LE(section + length, at + 188) << "a PMT of one packet";
+        ASSERT_LE(section + length, at + kTsPacketSize) << "a PMT of one packet";
         stream[section + length - 1] ^= 0x5A;
         damaged++;
     }

@@ -13,27 +13,32 @@
 #include "tests/support/test_root.h"
 #include "tools/dvbsubgen/display_set.h"
 #include "tools/dvbsubgen/stream.h"
+#include "ts/pes_assembler.h"
+#include "ts/ts_file.h"
 
 namespace {
 
 const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const int kPid = 0x500;
 
-// The whole PES packets of one PID of a transport stream file.
+// The whole PES packets of one PID of a transport stream file, each as its pieces joined.
 std::vector<std::vector<uint8_t>> ReadPes(const std::string& path, int pid)
 {
-    const std::string ts = ReadWholeFile(path);
     std::vector<std::vector<uint8_t>> packets;
-    for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(ts.data()) + at;
-        if (p[0] != 0x47 || ((p[1] & 0x1F) << 8 | p[2]) != pid || !(p[3] & 0x10))
-            continue;
-        const size_t start = 4 + ((p[3] & 0x20) ? 1 + p[4] : 0);
-        if (p[1] & 0x40)
-            packets.emplace_back();
-        if (!packets.empty() && start < 188)
-            packets.back().insert(packets.back().end(), p + start, p + 188);
-    }
+    PesAssembler assembler(
+        [&packets](const uint8_t* piece, size_t length, bool first) {
+            if (first)
+                packets.emplace_back();
+            packets.back().insert(packets.back().end(), piece, piece + length);
+        },
+        [](const char*) {});
+    TsFileReader reader;
+    EXPECT_TRUE(reader.Open(path));
+    uint8_t packet[kTsPacketSize];
+    TsPacketInfo info;
+    while (reader.Next(packet))
+        if (ParseTsPacket(packet, &info) && info.pid == pid)
+            assembler.Feed(info);
     return packets;
 }
 

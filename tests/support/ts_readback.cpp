@@ -9,6 +9,8 @@
 
 #include "tests/support/process.h"
 #include "tests/support/test_root.h"
+#include "ts/continuity.h"
+#include "ts/pes_header.h"
 #include "ts/ts_file.h"
 #include "ts/ts_packet.h"
 
@@ -23,10 +25,10 @@ ReadPacket Unpack(const TsPacketInfo& info)
     if (info.payload == nullptr)
         return packet;
     packet.payload.assign(info.payload, info.payload + info.payloadLength);
-    uint64_t pts;
-    if (info.payloadStart && ReadPesPts(info.payload, info.payloadLength, &pts)) {
-        packet.pts = int64_t(pts);
-        packet.streamId = info.payload[3];
+    PesHeader header;
+    if (info.payloadStart && ParsePesHeader(info.payload, info.payloadLength, &header) && header.pts >= 0) {
+        packet.pts = header.pts;
+        packet.streamId = header.streamId;
     }
     return packet;
 }
@@ -81,16 +83,16 @@ std::vector<ReadPes> PesPackets(const std::vector<ReadPacket>& packets, int pid,
 
 std::vector<int> BrokenContinuity(const std::vector<ReadPacket>& packets)
 {
-    std::map<int, int> last;
+    std::map<int, ContinuityCounter> counters;
     std::set<int> broken;
     for (const ReadPacket& packet : packets) {
-        const auto found = last.find(packet.pid);
-        if (found != last.end()) {
-            const int expected = packet.hasPayload ? (found->second + 1) & 0xF : found->second;
-            if (packet.continuity != expected)
-                broken.insert(packet.pid);
-        }
-        last[packet.pid] = packet.continuity;
+        TsPacketInfo info{};
+        info.continuity = packet.continuity;
+        info.payload = packet.hasPayload ? packet.payload.data() : nullptr;
+        // A writer sends each packet once: a duplicate breaks the count as a gap does.
+        const ContinuityStep step = CountOn(&counters[packet.pid], info);
+        if (step == ContinuityStep::kRepeat || step == ContinuityStep::kGap)
+            broken.insert(packet.pid);
     }
     return std::vector<int>(broken.begin(), broken.end());
 }

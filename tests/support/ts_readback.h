@@ -1,5 +1,5 @@
-// Transport stream files read back for the tests of the stream writers, with the virtual
-// receiver's own packet parser, and ffprobe's reading of the same files as a second opinion.
+// Transport stream files read back for the tests of the stream writers, with the transport
+// stream layer's own parser (ts/), and ffprobe's reading of the same files as a second opinion.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -20,6 +20,8 @@
 #include "tests/support/test_root.h"
 #include "tools/dvbsubgen/display_set.h"
 #include "tools/ttxfeed/ts_blocks.h"
+#include "ts/pes_header.h"
+#include "ts/ts_file.h"
 #include "ts/ts_packet.h"
 
 namespace {
@@ -77,14 +79,17 @@ int64_t ClockSpan(int64_t first, int64_t last)
 
 // The capture's duration: first to last PCR of the first PID that carries one, else first to
 // last PTS of the teletext PID.
-double CaptureSeconds(const std::string& ts, int teletextPid)
+double CaptureSeconds(const std::string& path, int teletextPid)
 {
     int pcrPid = -1;
     int64_t firstPcr = -1, lastPcr = -1, firstPts = -1, lastPts = -1;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(ts.data());
-    for (size_t at = 0; at + kTsPacketSize <= ts.size(); at += bytes[at] == kTsSync ? kTsPacketSize : 1) {
+    TsFileReader reader;
+    if (!reader.Open(path))
+        return 0.0;
+    uint8_t bytes[kTsPacketSize];
+    while (reader.Next(bytes)) {
         TsPacketInfo packet;
-        if (!ParseTsPacket(bytes + at, &packet))
+        if (!ParseTsPacket(bytes, &packet))
             continue;
         if (packet.hasPcr && (pcrPid < 0 || packet.pid == pcrPid)) {
             pcrPid = packet.pid;
@@ -115,15 +120,13 @@ struct TeletextStream {
 
 bool LoadTeletext(const std::string& path, const Capture& capture, TeletextStream* stream)
 {
-    const std::string ts = ReadWholeFile(path);
     std::vector<uint8_t>& blocks = stream->blocks;
-    TsBlockReader reader(capture.pid,
-                         [&blocks](const uint8_t* block) { blocks.insert(blocks.end(), block, block + kBlockBytes); });
-    reader.Feed(reinterpret_cast<const uint8_t*>(ts.data()), ts.size());
-    reader.Finish();
+    stream->count = 0;
+    FeedTsFile(path.c_str(), capture.pid,
+               [&blocks](const uint8_t* block) { blocks.insert(blocks.end(), block, block + kBlockBytes); },
+               &stream->count);
     stream->capture = &capture;
-    stream->count = reader.blocks();
-    stream->seconds = CaptureSeconds(ts, capture.pid);
+    stream->seconds = CaptureSeconds(path, capture.pid);
     stream->bestPassSeconds = 1e9;
     return stream->count > 0 && stream->seconds > 0;
 }

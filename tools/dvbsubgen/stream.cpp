@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 #include "tools/ttxgen/clocked.h"
+#include "ts/ts_packet.h"
 
 namespace dvbsubgen {
 namespace {
 
-const size_t kTsPacket = 188;
 const uint8_t kMpegAudio = 0x03;  // stream types
 const uint8_t kPrivateData = 0x06;
 const int kNoPcrPid = 0x1FFF;
@@ -49,10 +49,11 @@ Bytes LoseTsPackets(const Bytes& ts, int pid, const std::vector<TimedSet>& sets)
     Bytes kept;
     int pes = -1;
     int packetInPes = 0;
-    for (size_t at = 0; at + kTsPacket <= ts.size(); at += kTsPacket) {
+    for (size_t at = 0; at + kTsPacketSize <= ts.size(); at += kTsPacketSize) {
         const uint8_t* packet = ts.data() + at;
-        const bool ofPid = ((packet[1] & 0x1F) << 8 | packet[2]) == pid;
-        if (ofPid && (packet[1] & 0x40)) {
+        TsPacketInfo info;
+        const bool ofPid = ParseTsPacket(packet, &info) && info.pid == pid;
+        if (ofPid && info.payloadStart) {
             pes++;
             packetInPes = 0;
         } else if (ofPid) {
@@ -61,7 +62,7 @@ Bytes LoseTsPackets(const Bytes& ts, int pid, const std::vector<TimedSet>& sets)
         const bool lost = ofPid && pes >= 0 && size_t(pes) < sets.size() && (packetInPes == 1 || packetInPes == 2) &&
                           sets[size_t(pes)].damage == PesDamage::kLostPackets;
         if (!lost)
-            kept.insert(kept.end(), packet, packet + kTsPacket);
+            kept.insert(kept.end(), packet, packet + kTsPacketSize);
     }
     return kept;
 }

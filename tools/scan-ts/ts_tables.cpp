@@ -16,7 +16,6 @@ namespace {
 const uint8_t kPatTableId = 0x00;
 const uint8_t kPmtTableId = 0x02;
 const size_t kLongHeaderAndCrc = 12;
-const size_t kPidCount = 0x2000;
 
 // A table sends its next version ahead with current_next_indicator 0; that one is not in force.
 bool IsCurrentSection(const uint8_t* section, size_t length, uint8_t tableId)
@@ -53,7 +52,7 @@ void ReadSections(TsFileReader* reader, const std::vector<int>& pids, const Sect
     while (reader->Next(packet)) {
         // Counted from the header alone: a scrambled packet is still there.
         if (packetsOnPid != nullptr)
-            (*packetsOnPid)[size_t((packet[1] & 0x1F) << 8 | packet[2])]++;
+            (*packetsOnPid)[size_t(TsPid(packet))]++;
         TsPacketInfo info;
         if (!ParseTsPacket(packet, &info))
             continue;

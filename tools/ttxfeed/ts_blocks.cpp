@@ -1,78 +1,29 @@
-// TS packets to PES packets to 184-byte demultiplexer reads.
+// TS packets to PES packets to 184-byte demultiplexer reads, through the transport stream layer.
 #include "tools/ttxfeed/ts_blocks.h"
 
-#include <cstdio>
+#include "ts/pes_assembler.h"
+#include "ts/ts_file.h"
 
-namespace {
-const size_t kTsPacket = 188;
-const size_t kBlock = 184;
-}
-
-void TsBlockReader::FlushPes()
+bool FeedTsFile(const char* path, int pid, const TeletextBlockHandler& onBlock, size_t* blocks)
 {
-    size_t offset = 0;
-    for (; offset + kBlock <= pes_.size(); offset += kBlock) {
-        onBlock_(pes_.data() + offset);
-        blocks_++;
-    }
-    if (offset < pes_.size())
-        shortReads_++;
-    pes_.clear();
-}
-
-void TsBlockReader::HandlePacket(const uint8_t* packet)
-{
-    const int pid = (packet[1] & 0x1F) << 8 | packet[2];
-    if (pid != pid_ || (packet[1] & 0x80))  // other PID, or transport error
-        return;
-    const uint8_t control = packet[3] >> 4 & 3;
-    if (!(control & 1))
-        return;  // no payload
-    size_t start = 4;
-    if (control & 2)
-        start += 1 + size_t(packet[4]);
-    if (start >= kTsPacket)
-        return;
-    if (packet[1] & 0x40)
-        FlushPes();
-    else if (pes_.empty())
-        return;  // the middle of a PES packet whose start we missed
-    pes_.insert(pes_.end(), packet + start, packet + kTsPacket);
-}
-
-void TsBlockReader::Feed(const uint8_t* data, size_t length)
-{
-    pending_.insert(pending_.end(), data, data + length);
-    size_t offset = 0;
-    while (offset + kTsPacket <= pending_.size()) {
-        if (pending_[offset] != 0x47) {
-            offset++;
-            continue;
-        }
-        HandlePacket(pending_.data() + offset);
-        offset += kTsPacket;
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + long(offset));
-}
-
-void TsBlockReader::Finish()
-{
-    FlushPes();
-}
-
-bool FeedTsFile(const char* path, int pid, const TsBlockReader::BlockHandler& onBlock, size_t* blocks)
-{
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    TsFileReader reader;
+    if (!reader.Open(path))
         return false;
-    TsBlockReader reader(pid, onBlock);
-    uint8_t buffer[188 * 512];
-    size_t length;
-    while ((length = fread(buffer, 1, sizeof buffer, file)) > 0)
-        reader.Feed(buffer, length);
-    reader.Finish();
-    fclose(file);
+    size_t count = 0;
+    PesAssembler assembler(
+        [&](const uint8_t* piece, size_t length, bool) {
+            if (length == kPesPieceSize) {
+                onBlock(piece);
+                count++;
+            }
+        },
+        [](const char*) {});
+    uint8_t packet[kTsPacketSize];
+    TsPacketInfo info;
+    while (reader.Next(packet))
+        if (ParseTsPacket(packet, &info) && info.pid == pid)
+            assembler.Feed(info);
     if (blocks)
-        *blocks = reader.blocks();
+        *blocks = count;
     return true;
 }

@@ -7,6 +7,7 @@
 #include "tools/ttxgen/script.h"
 #include "tools/ttxgen/transport.h"
 #include "ts/section_crc.h"
+#include "ts/ts_packet.h"
 
 namespace {
 
@@ -59,9 +60,10 @@ TEST(Generator, ClockReferenceKeepsTheContinuityCount)
     ASSERT_TRUE(writer.ok());
     rewind(out);
     std::vector<int> counters;
-    uint8_t packet[188];
-    while (fread(packet, 1, sizeof packet, out) == sizeof packet)
-        counters.push_back(packet[3] & 0x0F);
+    uint8_t packet[kTsPacketSize];
+    TsPacketInfo info;
+    while (fread(packet, 1, sizeof packet, out) == sizeof packet && ParseTsPacket(packet, &info))
+        counters.push_back(info.continuity);
     fclose(out);
     EXPECT_EQ(counters, (std::vector<int>{15, 0, 0, 1}));
 }
