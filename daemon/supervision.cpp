@@ -1,6 +1,7 @@
 // The supervision loop: follow enigma every two seconds and rebuild the subtitle output on change.
 #include <unistd.h>
 
+#include "daemon/enigma_status.h"
 #include "daemon/entry.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
@@ -105,7 +106,7 @@ void TezoApp::Run()
     ShowStartBanner();
     mode = -1;
     recording = 0;
-    videoFormat = 4;
+    videoFormat = kPictureFormat4x3;
 
     int teletextPid = -2;
     serviceId = -2;

@@ -2,6 +2,7 @@
 // it with the settings.
 #include "selection/dvb_selection.h"
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "platform/log.h"
@@ -60,7 +61,7 @@ int TezoApp::SelectDvbSubtitle(int serviceId)
 {
     dvbSubtitle = DvbSubtitleChoice{};
     // A played-back recording reports no service id; its streams are those of one program.
-    if ((serviceId == -1 || serviceId == 0) && mode == 2 && subtitleStreamCount > 0)
+    if ((serviceId == -1 || serviceId == 0) && mode == kModePlayback && subtitleStreamCount > 0)
         serviceId = subtitleStreams[0].programNumber;
     DvbSubtitleChoice choice;
     const int found = ChooseDvbSubtitle(subtitleStreams, subtitleStreamCount, serviceId, Settings.Language,

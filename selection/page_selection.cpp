@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "platform/log.h"
@@ -100,7 +101,7 @@ int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** lan
 
 int TezoApp::SelectSubtitle(int serviceId, int* page, int* pid)
 {
-    if ((serviceId == -1 || serviceId == 0) && mode == 2 && *pid != -1)
+    if ((serviceId == -1 || serviceId == 0) && mode == kModePlayback && *pid != -1)
         serviceId = PlaybackServiceId(*this, serviceId, *pid);
     pageSpokenFor = AnnouncesSubtitlePage(programs, programCount, serviceId, Settings.Language, Settings.SecondLanguage);
     if (Settings.UseExternalChannels == 2) {
