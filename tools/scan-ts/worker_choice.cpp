@@ -93,16 +93,13 @@ WorkerChoice ChooseAsWorker(const ScanRecords& scan, const SettingsRecord& setti
     d.choice.serviceId = report.serviceId;
     if (settings.UseDvbSubtitles == kDvbSubtitlesFirst && TakeDvb(&d, kDvbFirst))
         return d.choice;
-    int page = -1;
-    int pid = report.teletextPid;
-    bool spokenFor = false;
-    ChooseTeletext(&d, &page, &pid, &spokenFor);
-    if (page != -1) {
+    const TeletextChoice teletext = ChooseTeletext(&d, report.teletextPid);
+    if (teletext.page != -1) {
         d.choice.outcome = Outcome::kTeletextPage;
-        d.choice.page = page;
-        d.choice.pid = pid;
+        d.choice.page = teletext.page;
+        d.choice.pid = teletext.pid;
         return d.choice;
     }
-    FollowUpWithoutTeletext(&d, pid, spokenFor);
+    FollowUpWithoutTeletext(&d, teletext.pid, teletext.spokenFor);
     return d.choice;
 }
