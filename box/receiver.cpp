@@ -132,7 +132,7 @@ void Receiver::SetVideoFormat(int format)
 {
     std::lock_guard<std::mutex> guard(lock_);
     if (format != videoFormat_)
-        BoxLog("picture format %s", format == 16 ? "16:9" : "4:3");
+        BoxLog("picture format %s", format == kPictureFormat16x9 ? "16:9" : "4:3");
     videoFormat_ = format;
 }
 

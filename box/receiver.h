@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "box/service_table.h"
+#include "daemon/enigma_status.h"
 
 // Playing back a recording, enigma reports no service id (0) and the recording's PIDs.
 const int kPlaybackServiceId = 0;
 const int kModeLive = 0;
-const int kModePlayback = 2;
 
 struct ServiceRef {
     int mux = -1;
@@ -29,7 +29,7 @@ struct ViewerState {
     int mode;
     bool recording;
     bool playback;
-    int videoFormat;               // 4 or 16
+    int videoFormat;               // kPictureFormat4x3 or kPictureFormat16x9
     bool menuShown;
     int audioPid;
     int audioChannel;
@@ -68,7 +68,7 @@ private:
     ServiceRef recorded_;
     bool recording_ = false;
     bool playback_ = false;
-    int videoFormat_ = 4;
+    int videoFormat_ = kPictureFormat4x3;
     bool menuShown_ = false;
     int audioPid_ = -1;
     int audioChannel_ = -1;

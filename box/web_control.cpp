@@ -67,7 +67,7 @@ void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd, const Pr
             Refuse(response, 400, "format needs aspect=4:3 or aspect=16:9");
             return;
         }
-        receiver->SetVideoFormat(aspect == "16:9" ? 16 : 4);
+        receiver->SetVideoFormat(aspect == "16:9" ? kPictureFormat16x9 : kPictureFormat4x3);
         Done(response, *receiver, *watch);
     });
     server->Post("/box/menu", [receiver, osd, watch](const httplib::Request& request, httplib::Response& response) {
@@ -129,7 +129,7 @@ std::string StateJson(const Receiver& receiver, const PresentationReport& clock)
              "\"reference\":\"%s\",\"statusPages\":%d,",
              v.mux, v.service ? v.service->serviceId : -1, v.service ? v.service->teletextPid : -1,
              v.reportedServiceId, v.mode, v.recording ? "true" : "false", v.playback ? "true" : "false",
-             v.videoFormat == 16 ? "16:9" : "4:3", v.menuShown ? "true" : "false", v.audioPid, v.audioChannel,
+             v.videoFormat == kPictureFormat16x9 ? "16:9" : "4:3", v.menuShown ? "true" : "false", v.audioPid, v.audioChannel,
              v.reference.c_str(), receiver.statusPagesServed());
     std::string json = text;
     const std::string offset = clock.offsetKnown ? std::to_string(clock.osdChangeOffsetMs) : "null";

@@ -41,7 +41,8 @@ std::string StatusPage(const ViewerState& view)
     page += row;
     snprintf(row, sizeof row, "<tr><td>Current service reference:</td><td>%s</td></tr>\n", view.reference.c_str());
     page += row;
-    page += view.videoFormat == 16 ? "<tr><td>vidformat:<td>16:9</td></tr>\n" : "<tr><td>vidformat:<td>4:3</td></tr>\n";
+    page += view.videoFormat == kPictureFormat16x9 ? "<tr><td>vidformat:<td>16:9</td></tr>\n"
+                                                  : "<tr><td>vidformat:<td>4:3</td></tr>\n";
     page += "</table>\n</body>\n</html>\n";
     return page;
 }

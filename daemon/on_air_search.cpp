@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "selection/on_air_choice.h"
+#include "selection/output_choice.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
 
@@ -55,17 +56,21 @@ bool QuietFor(int64_t sinceMs, int seconds)
 
 }  // namespace
 
-// With UseDvbSubtitles 1 a DVB subtitle in a wanted language takes over from a search
-// that found nothing.
+// DVB subtitles in a wanted language may take over from a search that found nothing.
 void TezoApp::FallBackToDvbSubtitles()
 {
-    if (Settings.UseDvbSubtitles == kDvbSubtitlesFallback)
+    DvbSubtitleChoice dvb;
+    OutputQuery query = {};
+    query.stage = kAfterOnAirSearch;
+    query.useDvbSubtitles = Settings.UseDvbSubtitles;
+    query.dvbSubtitleFound = FindDvbSubtitle(onAirServiceId, &dvb) != kNoDvbSubtitle;
+    if (ChooseOutput(query) == kOutputDvbSubtitles)
         StartDvbSubtitles(onAirServiceId);
 }
 
 bool TezoApp::WantsOnAirSearch(int pid) const
 {
-    return Settings.UseOnAirPages == 1 && pid > 0;
+    return OnAirSearchWanted(Settings.UseOnAirPages, pid);
 }
 
 void TezoApp::StartOnAirSearch(int pid, int serviceId)
@@ -76,7 +81,7 @@ void TezoApp::StartOnAirSearch(int pid, int serviceId)
     teletextPid = pid;
     displayedSubPage = 0;
     StartTeletext(pid);
-    onAirSearching = true;
+    output = kOutputOnAirSearch;
     onAirPid = pid;
     onAirServiceId = serviceId;
     onAirReported = false;
@@ -85,7 +90,7 @@ void TezoApp::StartOnAirSearch(int pid, int serviceId)
 
 int TezoApp::FollowOnAirPages()
 {
-    if (!onAirSearching)
+    if (output != kOutputOnAirSearch)
         return -1;
     static FlaggedPage seen[kMaxOnAirPages];  // main thread only
     OnAirPage pages[kMaxOnAirPages];
@@ -105,7 +110,6 @@ int TezoApp::FollowOnAirPages()
     }
     subtitleLanguage = choice == kOnAirFirstLanguage ? Settings.Language : Settings.SecondLanguage;
     LogPrintf("TezoApp: Found subtitle page %x on air for %s\n", page, subtitleLanguage);
-    onAirSearching = false;
     RestartSubtitles(onAirPid, page);
     return page;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "platform/log.h"
@@ -16,7 +17,7 @@
 int lastTeletextPid = -2;
 int lastServiceId = -2;
 int lastMode = -2;
-int lastVideoFormat = 4;
+int lastVideoFormat = kPictureFormat4x3;
 char lastServiceRef[256];
 bool lastStatusStrange = false;
 int lastAudioPid = -1;
@@ -96,7 +97,7 @@ bool TakeVideoFormatRow(int* videoFormat, const char* line)
     const char* text = AfterPrefix(line, kVideoFormatRow);
     if (text == nullptr || text[strspn(text, kBlanks)] == '\0')
         return false;
-    const int format = strstr(line, "16:9") != nullptr ? 16 : 4;
+    const int format = strstr(line, "16:9") != nullptr ? kPictureFormat16x9 : kPictureFormat4x3;
     if (format == lastVideoFormat)
         return false;
     *videoFormat = format;

@@ -1,6 +1,7 @@
 // The supervision loop: follow enigma every two seconds and rebuild the subtitle output on change.
 #include <unistd.h>
 
+#include "daemon/enigma_status.h"
 #include "daemon/entry.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
@@ -8,7 +9,7 @@
 #include "display/framebuffer.h"
 #include "display/outlined_text.h"
 #include "platform/log.h"
-#include "selection/stream_choice.h"
+#include "selection/output_choice.h"
 
 namespace {
 
@@ -18,30 +19,43 @@ void ApplyAudioOverride(TezoApp* app, int serviceId)
         app->SetAudioFromFile(serviceId, Settings.SecondLanguage);
 }
 
-// Chooses the page for the service and starts the output; without a page, what the service's
-// tables and the channel list leave open may be found on air or in DVB subtitles. DVB subtitles
-// come before teletext, or after it, as the settings say.
-void SelectAndStart(TezoApp* app, int serviceId, int* teletextPid, bool logOutcome)
+// The output after the teletext choice: its page, DVB subtitles, the search on air or none.
+void StartAfterTeletextChoice(TezoApp* app, OutputQuery query, int serviceId, int pid, int page, bool logOutcome)
 {
-    int page = -1;
-    if (Settings.UseDvbSubtitles == kDvbSubtitlesFirst && app->StartDvbSubtitles(serviceId))
-        return;
-    app->SelectSubtitle(serviceId, &page, teletextPid);
-    if (page != -1) {
+    query.stage = kAfterTeletextChoice;
+    query.teletextPage = page != -1;
+    query.spokenFor = app->pageSpokenFor;
+    query.onAirSearchWanted = app->WantsOnAirSearch(pid);
+    const SubtitleOutput output = ChooseOutput(query);
+    if (output == kOutputTeletextPage) {
         if (logOutcome)
-            app->RestartSubtitles(*teletextPid, page);
+            app->RestartSubtitles(pid, page);
         else
-            app->StartRenderThread(*teletextPid, page);
+            app->StartRenderThread(pid, page);
         return;
     }
-    const NoPageFollowUp next =
-        FollowUpWithoutPage(Settings.UseDvbSubtitles, app->WantsOnAirSearch(*teletextPid), app->pageSpokenFor);
-    if (next == kTryDvbSubtitles && app->StartDvbSubtitles(serviceId))
+    if (output == kOutputDvbSubtitles && app->StartDvbSubtitles(serviceId))
         return;
     if (logOutcome)
         LogPrintf("TezoApp: Stop filters...\n");
-    if (next == kSearchPagesOnAir)
-        app->StartOnAirSearch(*teletextPid, serviceId);
+    if (output == kOutputOnAirSearch)
+        app->StartOnAirSearch(pid, serviceId);
+}
+
+// Chooses the output for the service and starts it: DVB subtitles when they come first, else the
+// teletext choice and what follows it. DVB subtitles that cannot be received are passed over.
+void SelectAndStart(TezoApp* app, int serviceId, int* teletextPid, bool logOutcome)
+{
+    DvbSubtitleChoice dvb;
+    OutputQuery query = {};
+    query.stage = kBeforeTeletextChoice;
+    query.useDvbSubtitles = Settings.UseDvbSubtitles;
+    query.dvbSubtitleFound = app->FindDvbSubtitle(serviceId, &dvb) != kNoDvbSubtitle;
+    if (ChooseOutput(query) == kOutputDvbSubtitles && app->StartDvbSubtitles(serviceId))
+        return;
+    int page = -1;
+    app->SelectSubtitle(serviceId, &page, teletextPid);
+    StartAfterTeletextChoice(app, query, serviceId, *teletextPid, page, logOutcome);
 }
 
 // One reported change: tear the output down and build it up again for what enigma shows now.
@@ -77,7 +91,7 @@ bool TezoApp::StartDvbSubtitles(int serviceId)
 {
     if (SelectDvbSubtitle(serviceId) == kNoDvbSubtitle)
         return false;
-    if (onAirSearching)
+    if (output == kOutputOnAirSearch)
         StopRenderThread();  // the search's reading ends
     return StartDvbRenderThread();
 }
@@ -105,7 +119,7 @@ void TezoApp::Run()
     ShowStartBanner();
     mode = -1;
     recording = 0;
-    videoFormat = 4;
+    videoFormat = kPictureFormat4x3;
 
     int teletextPid = -2;
     serviceId = -2;

@@ -9,6 +9,7 @@
 #include "dvbsub/dvbsub.h"
 #include "platform/fbdev.h"
 #include "selection/dvb_selection.h"
+#include "selection/output_choice.h"
 #include "selection/table_parse.h"
 
 class FrameBuffer;
@@ -48,6 +49,7 @@ public:
     int SearchChannels(int serviceId, int* pid, int* page, const char** language, const char* wantedLanguage);
     int SelectSubtitle(int serviceId, int* page, int* pid);
     int SetAudioFromFile(int serviceId, const char* language);
+    int FindDvbSubtitle(int serviceId, DvbSubtitleChoice* choice) const;
     int SelectDvbSubtitle(int serviceId);
     bool StartDvbSubtitles(int serviceId);
 
@@ -106,13 +108,16 @@ public:
     // channel list line for it: what the service has is known, page or not.
     bool pageSpokenFor;
 
-    // The search for subtitle pages on air: on which PID, since when, and whether its failure
-    // has been told.
-    bool onAirSearching;
+    // The search for subtitle pages on air (output kOutputOnAirSearch): on which PID, since
+    // when, and whether its failure has been told.
     int onAirPid;
     int onAirServiceId;
     int64_t onAirSinceMs;  // MonotonicMs
     bool onAirReported;
+
+    // The output that runs: the render thread shows a teletext page or DVB subtitles, the search
+    // on air runs the reading thread alone. Set before the threads start.
+    SubtitleOutput output;
 
     int writeIndex;
     int readIndex;

@@ -21,6 +21,7 @@ bool TezoApp::StartDvbRenderThread()
         return false;
     }
     dvbClearAtMs = -1;
+    output = kOutputDvbSubtitles;
     LaunchRenderThread();
     return true;
 }

@@ -31,7 +31,7 @@ void* RenderThread(void*)
         usleep(50000);
         pthread_testcancel();
         pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-        if (app->dvbSubtitle.pid != 0) {
+        if (app->output == kOutputDvbSubtitles) {
             app->DvbRenderStep();
         } else {
             app->CaptureSubtitlePage();
@@ -45,6 +45,7 @@ void* RenderThread(void*)
 
 void TezoApp::StartRenderThread(int pid, int page)
 {
+    output = kOutputTeletextPage;
     selectedPage = page;
     teletextPid = pid;
     displayedSubPage = 0;
@@ -80,7 +81,7 @@ void TezoApp::StopRenderThread()
     StopPresentationClock();
     dvbClearAtMs = -1;
     renderRunning = false;
-    onAirSearching = false;
+    output = kOutputNothing;
 }
 
 TezoApp::~TezoApp()

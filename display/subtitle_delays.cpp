@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 
 namespace {
 
-const int kPlayback = 2;
 const int kLongestRecDelaySeconds = 86400;
 const int kSubtitleDelayTenths = 50;
 
@@ -15,7 +15,7 @@ const int kSubtitleDelayTenths = 50;
 
 int RecDelayMs(int mode)
 {
-    return mode == kPlayback ? std::min(std::max(Settings.RecDelay, 0), kLongestRecDelaySeconds) * 1000 : 0;
+    return mode == kModePlayback ? std::min(std::max(Settings.RecDelay, 0), kLongestRecDelaySeconds) * 1000 : 0;
 }
 
 int SubtitleDelayMs()

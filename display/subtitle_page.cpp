@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
@@ -30,7 +31,7 @@ struct FormatSettings {
 
 FormatSettings SettingsFor(const TezoApp& app)
 {
-    if (app.videoFormat == 4)
+    if (app.videoFormat == kPictureFormat4x3)
         return {Settings.FontSize, Settings.RowSpace, Settings.StartYPos};
     return {Settings.WideFontSize, Settings.WideRowSpace, Settings.WideStartYPos};
 }

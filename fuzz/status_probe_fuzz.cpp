@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "daemon/enigma_status.h"
 #include "daemon/status_probe.h"
 #include "fuzz/fuzz_targets.h"
 
@@ -19,12 +20,12 @@ int FuzzStatusPage(const uint8_t* data, size_t size)
 {
     const std::string answer(reinterpret_cast<const char*>(data), size);
     ForgetLastStatus();
-    lastVideoFormat = 4;
-    int recording = 0, videoFormat = 4, teletextPid = -1, serviceId = -1, mode = -1;
+    lastVideoFormat = kPictureFormat4x3;
+    int recording = 0, videoFormat = kPictureFormat4x3, teletextPid = -1, serviceId = -1, mode = -1;
     StatusValues values = {&recording, &videoFormat, &teletextPid, &serviceId, &mode};
     ReadStatusPage(answer, &values);
     FUZZ_CHECK(recording == 0 || recording == 1);
-    FUZZ_CHECK(videoFormat == 4 || videoFormat == 16);
+    FUZZ_CHECK(videoFormat == kPictureFormat4x3 || videoFormat == kPictureFormat16x9);
     FUZZ_CHECK(memchr(lastServiceRef, '\0', sizeof lastServiceRef) != nullptr);
     return 0;
 }

@@ -2,6 +2,7 @@
 // it with the settings.
 #include "selection/dvb_selection.h"
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "platform/log.h"
@@ -56,15 +57,25 @@ int ChooseDvbSubtitle(const SubtitleStreamRecord* streams, int streamCount, int 
     return kNoDvbSubtitle;
 }
 
+int DvbProgramOf(const SubtitleStreamRecord* streams, int streamCount, int serviceId, bool playback)
+{
+    if ((serviceId == -1 || serviceId == 0) && playback && streamCount > 0)
+        return streams[0].programNumber;
+    return serviceId;
+}
+
+int TezoApp::FindDvbSubtitle(int serviceId, DvbSubtitleChoice* choice) const
+{
+    const int program = DvbProgramOf(subtitleStreams, subtitleStreamCount, serviceId, mode == kModePlayback);
+    return ChooseDvbSubtitle(subtitleStreams, subtitleStreamCount, program, Settings.Language, Settings.SecondLanguage,
+                             Settings.SubtileType, choice);
+}
+
 int TezoApp::SelectDvbSubtitle(int serviceId)
 {
     dvbSubtitle = DvbSubtitleChoice{};
-    // A played-back recording reports no service id; its streams are those of one program.
-    if ((serviceId == -1 || serviceId == 0) && mode == 2 && subtitleStreamCount > 0)
-        serviceId = subtitleStreams[0].programNumber;
     DvbSubtitleChoice choice;
-    const int found = ChooseDvbSubtitle(subtitleStreams, subtitleStreamCount, serviceId, Settings.Language,
-                                        Settings.SecondLanguage, Settings.SubtileType, &choice);
+    const int found = FindDvbSubtitle(serviceId, &choice);
     if (found == kNoDvbSubtitle)
         return found;
     dvbSubtitle = choice;

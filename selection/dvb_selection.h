@@ -12,9 +12,6 @@ struct DvbSubtitleChoice {
     const char* language;  // the wanted code that matched
 };
 
-// The values of the UseDvbSubtitles setting.
-enum { kDvbSubtitlesOff = 0, kDvbSubtitlesFallback = 1, kDvbSubtitlesFirst = 2 };
-
 enum { kNoDvbSubtitle = 0, kDvbFirstLanguage = 1, kDvbSecondLanguage = 2 };
 
 // Subtitling types 0x20-0x24 for the hard of hearing, or 0x10-0x14 normal subtitles.
@@ -25,3 +22,7 @@ bool IsSubtitlingKind(int type, bool hardOfHearing);
 // as LanguageMatches has it.
 int ChooseDvbSubtitle(const SubtitleStreamRecord* streams, int streamCount, int serviceId, const char* language,
                       const char* secondLanguage, int subtileType, DvbSubtitleChoice* choice);
+
+// The program whose DVB subtitles are chosen: a played-back recording reports no service id (0
+// or -1), and its streams are those of one program, the first record's.
+int DvbProgramOf(const SubtitleStreamRecord* streams, int streamCount, int serviceId, bool playback);

@@ -1,15 +1,16 @@
-// The choice of the subtitle page and language for the current service: the table scan's
-// teletext entries for the first and second language, and the channel list file as override
-// or fallback.
+// The worker's choice of the subtitle page and language: its inputs gathered, the channel list
+// file searched in its turn, the choice (ChooseTeletextPage) logged and kept; and the language
+// comparison every choice uses.
 #include "selection/page_selection.h"
 
 #include <cstring>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "platform/log.h"
 #include "selection/list_file.h"
-#include "selection/stream_choice.h"
+#include "selection/teletext_choice.h"
 
 namespace {
 
@@ -30,25 +31,77 @@ bool SameCode(const char* a, const char* b)
     return strncmp(a, b, 4) == 0;
 }
 
-enum { kNoMatch = 0, kChannelList = 3 };
-
-// The channel list file for the first, then the second language.
-bool SearchChannelList(TezoApp& app, int serviceId, int* page, int* pid)
+// The channel list's line for the service, for the first language, then the second, as
+// SearchChannels finds and logs it: given 0 to keep, the PID and the page come back as the line
+// has them.
+ChannelListAnswer SearchChannelList(TezoApp& app, int serviceId)
 {
-    if (app.SearchChannels(serviceId, pid, page, &app.subtitleLanguage, Settings.Language) == 0 &&
-        app.SearchChannels(serviceId, pid, page, &app.subtitleLanguage, Settings.SecondLanguage) == 0)
-        return false;
-    LogPrintf("TezoApp: Fallback success! Found info in Tezo.channels\n");
-    app.pageSpokenFor = true;  // even a line with page 0: it says to show nothing
-    return true;
+    for (const char* wanted : {Settings.Language, Settings.SecondLanguage}) {
+        ChannelListAnswer answer = {kNoChannelLine, {serviceId, 0, 0, {}}};
+        const char* language = nullptr;
+        answer.match =
+            ChannelLineMatch(app.SearchChannels(serviceId, &answer.line.second, &answer.line.third, &language, wanted));
+        if (answer.match != kNoChannelLine) {
+            memcpy(answer.line.language, app.channelLanguage, sizeof answer.line.language);
+            return answer;
+        }
+    }
+    return {kNoChannelLine, {}};
 }
 
-// A played-back recording reports no service id: the scan record carrying enigma's teletext
-// PID tells which program it is.
-int PlaybackServiceId(const TezoApp& app, int serviceId, int pid)
+TeletextQuery QueryOf(const TezoApp& app, int serviceId, int pid)
 {
-    LogPrintf("TezoApp: In file mode searching...\n");
-    return ProgramOfTeletextPid(app.programs, app.programCount, pid, serviceId);
+    return {app.programs,
+            app.programCount,
+            serviceId,
+            pid,
+            app.mode == kModePlayback,
+            Settings.Language,
+            Settings.SecondLanguage,
+            Settings.SubtileType,
+            Settings.UseExternalChannels,
+            {kNoChannelLine, {}}};
+}
+
+// The list is read, and its search logged, in its turn: before the tables' entries are searched,
+// or after that search gave no page.
+void ReadChannelListInTurn(TezoApp& app, const TeletextPlan& plan, TeletextQuery* query)
+{
+    if (plan.channelListTurn == kChannelListBeforeTables) {
+        LogPrintf("TezoApp: Tezo.channels is Enabled as OVERRIDE solution.\n");
+        query->channelList = SearchChannelList(app, plan.serviceId);
+    }
+    if (query->channelList.match == kNoChannelLine)
+        LogPrintf("TezoApp: Search for subtitles in stream info...\n");
+    if (plan.channelListTurn == kChannelListAfterTables) {
+        LogPrintf("TezoApp: Tezo.channels is Enabled as FALLBACK solution.\n");
+        query->channelList = SearchChannelList(app, plan.serviceId);
+    }
+}
+
+void LogChoice(const TeletextChoice& choice)
+{
+    if (choice.source == kChannelListLine)
+        LogPrintf("TezoApp: Fallback success! Found info in Tezo.channels\n");
+    else if (choice.source == kNoTeletextPage)
+        LogPrintf("TezoApp: No subs available...zzzzzz....zzz..\n");
+    else
+        LogPrintf("TezoApp: Match Language...found a subtitle [page: %x, pid: %d(%x)]\n", choice.page, choice.pid,
+                  choice.pid);
+}
+
+// Without a page the caller's page stays as it was; without a choice, the language too.
+void KeepChoice(TezoApp& app, const TeletextChoice& choice, int* page, int* pid)
+{
+    app.pageSpokenFor = choice.spokenFor;
+    if (choice.source == kNoTeletextPage)
+        return;
+    app.subtitleLanguage = choice.source == kTablesFirstLanguage    ? Settings.Language
+                           : choice.source == kTablesSecondLanguage ? Settings.SecondLanguage
+                                                                    : app.channelLanguage;
+    if (choice.page != -1)
+        *page = choice.page;
+    *pid = choice.pid;
 }
 
 }  // namespace
@@ -100,27 +153,13 @@ int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** lan
 
 int TezoApp::SelectSubtitle(int serviceId, int* page, int* pid)
 {
-    if ((serviceId == -1 || serviceId == 0) && mode == 2 && *pid != -1)
-        serviceId = PlaybackServiceId(*this, serviceId, *pid);
-    pageSpokenFor = AnnouncesSubtitlePage(programs, programCount, serviceId, Settings.Language, Settings.SecondLanguage);
-    if (Settings.UseExternalChannels == 2) {
-        LogPrintf("TezoApp: Tezo.channels is Enabled as OVERRIDE solution.\n");
-        if (SearchChannelList(*this, serviceId, page, pid))
-            return kChannelList;
-    }
-    LogPrintf("TezoApp: Search for subtitles in stream info...\n");
-    const StreamChoice found = ChooseStreamPage(programs, programCount, serviceId, Settings.Language,
-                                                Settings.SecondLanguage, Settings.SubtileType, page, pid);
-    if (found != kNoStreamPage) {
-        subtitleLanguage = found == kStreamFirstLanguage ? Settings.Language : Settings.SecondLanguage;
-        LogPrintf("TezoApp: Match Language...found a subtitle [page: %x, pid: %d(%x)]\n", *page, *pid, *pid);
-        return found;
-    }
-    if (Settings.UseExternalChannels == 1) {
-        LogPrintf("TezoApp: Tezo.channels is Enabled as FALLBACK solution.\n");
-        if (SearchChannelList(*this, serviceId, page, pid))
-            return kChannelList;
-    }
-    LogPrintf("TezoApp: No subs available...zzzzzz....zzz..\n");
-    return kNoMatch;
+    TeletextQuery query = QueryOf(*this, serviceId, *pid);
+    const TeletextPlan plan = PlanTeletextChoice(query);
+    if (plan.programFromPid)
+        LogPrintf("TezoApp: In file mode searching...\n");
+    ReadChannelListInTurn(*this, plan, &query);
+    const TeletextChoice choice = ChooseTeletextPage(query);
+    LogChoice(choice);
+    KeepChoice(*this, choice, page, pid);
+    return choice.source;
 }

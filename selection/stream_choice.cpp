@@ -1,7 +1,6 @@
-// The teletext choice among the scan's records, and the step after a choice without a page.
+// The teletext choice among the scan's records.
 #include "selection/stream_choice.h"
 
-#include "selection/dvb_selection.h"
 #include "selection/page_selection.h"
 
 namespace {
@@ -64,13 +63,4 @@ int ProgramOfTeletextPid(const ProgramRecord* programs, int count, int pid, int 
         if (programs[r].pid == pid)
             return programs[r].programNumber;
     return serviceId;
-}
-
-NoPageFollowUp FollowUpWithoutPage(int useDvbSubtitles, bool onAirSearchWanted, bool spokenFor)
-{
-    if (spokenFor)
-        return kShowNothing;
-    if (onAirSearchWanted)
-        return kSearchPagesOnAir;
-    return useDvbSubtitles == kDvbSubtitlesFallback ? kTryDvbSubtitles : kShowNothing;
 }

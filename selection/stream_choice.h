@@ -1,6 +1,6 @@
-// The teletext choice as plain functions of the table scan's records and the settings' values:
-// which announced page a service's subtitles are on, whether the tables speak of subtitles in
-// the wanted languages at all, and what follows when no page was chosen.
+// The tables' part of the teletext choice as plain functions of the table scan's records and the
+// settings' values: which announced page a service's subtitles are on, whether the tables speak
+// of subtitles in the wanted languages at all, and which program a played-back recording is.
 #pragma once
 
 #include "selection/table_parse.h"
@@ -20,13 +20,3 @@ bool AnnouncesSubtitlePage(const ProgramRecord* programs, int count, int service
 // The program a played-back recording is: that of the first record on its teletext PID, else
 // `serviceId` unchanged.
 int ProgramOfTeletextPid(const ProgramRecord* programs, int count, int pid, int serviceId);
-
-// What follows a teletext choice that gave no page.
-enum NoPageFollowUp { kShowNothing = 0, kSearchPagesOnAir = 1, kTryDvbSubtitles = 2 };
-
-// `spokenFor`: the tables announce subtitles of the service in a wanted language (of another
-// type than asked for), or a channel list line applies to it (perhaps with page 0). Either one
-// says what the service has; neither a search on air nor DVB subtitles may overrule it. Without
-// it, the search when it is wanted (UseOnAirPages and a teletext PID), else DVB subtitles when
-// they come after teletext (UseDvbSubtitles 1); the search falls back to them itself.
-NoPageFollowUp FollowUpWithoutPage(int useDvbSubtitles, bool onAirSearchWanted, bool spokenFor);

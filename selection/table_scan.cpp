@@ -7,6 +7,7 @@
 #include "daemon/tezo_app.h"
 #include "platform/demux.h"
 #include "platform/log.h"
+#include "selection/output_choice.h"
 #include "selection/table_reads.h"
 #include "selection/table_parse.h"
 

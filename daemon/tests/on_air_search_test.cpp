@@ -200,11 +200,11 @@ TEST_F(OnAirSearchTest, NothingOnAirIsToldOnceAndTheSearchGoesOn)
     const size_t first = log.find(told);
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(told, first + 1), std::string::npos) << log;
-    EXPECT_TRUE(app_.onAirSearching);
+    EXPECT_EQ(app_.output, kOutputOnAirSearch);
     EXPECT_EQ(receiving, 1);
 
     app_.StopRenderThread();
-    EXPECT_FALSE(app_.onAirSearching);
+    EXPECT_EQ(app_.output, kOutputNothing);
     EXPECT_EQ(receiving, 0);
 }
 
@@ -228,7 +228,7 @@ TEST_F(OnAirSearchTest, DvbSubtitlesTakeOverWhenNothingIsFoundOnAir)
                   takesOver)
             << log;
         EXPECT_EQ(app_.dvbSubtitle.pid, takesOver ? kDvbPid : 0);
-        EXPECT_EQ(app_.onAirSearching, !takesOver);
+        EXPECT_EQ(app_.output, takesOver ? kOutputDvbSubtitles : kOutputOnAirSearch);
         EXPECT_EQ(receiving, takesOver ? 0 : 1) << "the search's reading ends when DVB subtitles take over";
         EXPECT_EQ(app_.renderRunning, takesOver);
         Stop();

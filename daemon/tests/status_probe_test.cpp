@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "tests/support/stub_wget.h"
 #include "daemon/tezo_app.h"
@@ -37,7 +38,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 void StartAfresh()
 {
     ForgetLastStatus();
-    lastVideoFormat = 4;
+    lastVideoFormat = kPictureFormat4x3;
 }
 
 class StatusProbeTest : public testing::Test {
@@ -49,7 +50,7 @@ protected:
         StartAfresh();
         app_.mode = -1;
         app_.recording = 0;
-        app_.videoFormat = 4;
+        app_.videoFormat = kPictureFormat4x3;
     }
 
     TestRoot root_;
@@ -91,72 +92,81 @@ TEST_F(StatusProbeTest, ReportsChangesAcrossProbes)
 
     const ProbeSequence sequences[] = {
         {"first probe reports a change, the same page again does not",
-         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}, {kPidList, tv, 0, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, tv, 0, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"a zap reports a change",
-         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
-          {kPidList, other, 1, 0x653, 0x2C2, 0, 0, 4, ""},
-          {kPidList, other, 0, 0x653, 0x2C2, 0, 0, 4, ""}}},
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, other, 1, 0x653, 0x2C2, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, other, 0, 0x653, 0x2C2, 0, 0, kPictureFormat4x3, ""}}},
         {"recording start and stop",
-         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
-          {kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, 16,
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, kPictureFormat16x9,
            "TezoApp: Started recording...\nTezoApp: Changed to video format: 16\n"},
-          {kPidList, recording, 0, 0x42C, 0xFA6, 0, 1, 16, ""},
-          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4,
+          {kPidList, recording, 0, 0x42C, 0xFA6, 0, 1, kPictureFormat16x9, ""},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3,
            "TezoApp: Stopped recording...\nTezoApp: Changed to video format: 4\n"}}},
         {"a recording row ending in a carriage return does not count",
-         {{kPidList, crlf, 1, 0x42C, 0xFA6, 0, 0, 4, ""}, {kPidList, crlf, 0, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{kPidList, crlf, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, crlf, 0, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"a vidformat row with nothing after it leaves the format",
-         {{kPidList, playback, 1, 0x42C, 0, 2, 0, 16, "TezoApp: Changed to video format: 16\n"},
+         {{kPidList, playback, 1, 0x42C, 0, kModePlayback, 0, kPictureFormat16x9,
+           "TezoApp: Changed to video format: 16\n"},
           {kPidList, Replaced(playback, "wide 16:9 anamorphic</td></tr>", ""), 0,
-           0x42C, 0, 2, 0, 16, ""},
+           0x42C, 0, kModePlayback, 0, kPictureFormat16x9, ""},
           {kPidList, Replaced(playback, "wide 16:9 anamorphic</td></tr>", " \t\r"), 0,
-           0x42C, 0, 2, 0, 16, ""}}},
+           0x42C, 0, kModePlayback, 0, kPictureFormat16x9, ""}}},
         {"16:9 anywhere in the vidformat row; no row leaves the format",
-         {{kPidList, playback, 1, 0x42C, 0, 2, 0, 16, "TezoApp: Changed to video format: 16\n"},
-          {kPidList, noFormat, 1, 0x42C, 0xFA6, 0, 1, 16, "TezoApp: Started recording...\n"},
-          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4,
+         {{kPidList, playback, 1, 0x42C, 0, kModePlayback, 0, kPictureFormat16x9,
+           "TezoApp: Changed to video format: 16\n"},
+          {kPidList, noFormat, 1, 0x42C, 0xFA6, 0, 1, kPictureFormat16x9, "TezoApp: Started recording...\n"},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3,
            "TezoApp: Stopped recording...\nTezoApp: Changed to video format: 4\n"}}},
         {"a change of mode alone",
-         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}, {kPidList, modeOne, 1, 0x42C, 0xFA6, 1, 0, 4, ""}}},
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, modeOne, 1, 0x42C, 0xFA6, 1, 0, kPictureFormat4x3, ""}}},
         {"a change of service reference alone",
-         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}, {kPidList, otherRef, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, otherRef, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"a service without teletext: its first report is a change, the same report again is not",
-         {{kPidList, noTeletext, 1, -1, 0x2B, 0, 0, 4, ""}, {kPidList, noTeletext, 0, -1, 0x2B, 0, 0, 4, ""}}},
+         {{kPidList, noTeletext, 1, -1, 0x2B, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, noTeletext, 0, -1, 0x2B, 0, 0, kPictureFormat4x3, ""}}},
         {"the tpid row going missing is a change, and its return with the old PID is one",
-         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
-          {kPidList, Replaced(tv, "<tr><td>tpid:</td><td>42c</td></tr>\n", ""), 1, -1, 0xFA6, 0, 0, 4, ""},
-          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, Replaced(tv, "<tr><td>tpid:</td><td>42c</td></tr>\n", ""), 1, -1, 0xFA6, 0, 0,
+           kPictureFormat4x3, ""},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"service id 1 is a service like any other",
-         {{kPidList, serviceOne, 1, 0x42C, 1, 0, 0, 4, ""}, {kPidList, serviceOne, 0, 0x42C, 1, 0, 0, 4, ""}}},
+         {{kPidList, serviceOne, 1, 0x42C, 1, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, serviceOne, 0, 0x42C, 1, 0, 0, kPictureFormat4x3, ""}}},
         {"an empty status page leaves every output at -1, once a change",
-         {{kPidList, "", 1, -1, -1, -1, 0, 4, ""},
-          {kPidList, "", 0, -1, -1, -1, 0, 4, ""},
-          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{kPidList, "", 1, -1, -1, -1, 0, kPictureFormat4x3, ""},
+          {kPidList, "", 0, -1, -1, -1, 0, kPictureFormat4x3, ""},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"a page without a service between two good ones: the second good one is a change",
-         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
-          {kPidList, "<html>garbage</html>\n", 1, -1, -1, -1, 0, 4, ""},
-          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
-          {kPidList, tv, 0, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, "<html>garbage</html>\n", 1, -1, -1, -1, 0, kPictureFormat4x3, ""},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {kPidList, tv, 0, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"the picture format survives a page without a service",
-         {{kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, 16,
+         {{kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, kPictureFormat16x9,
            "TezoApp: Started recording...\nTezoApp: Changed to video format: 16\n"},
-          {kPidList, "", 1, -1, -1, -1, 1, 16, ""},
-          {kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, 16, ""}}},
+          {kPidList, "", 1, -1, -1, -1, 1, kPictureFormat16x9, ""},
+          {kPidList, recording, 1, 0x42C, 0xFA6, 0, 1, kPictureFormat16x9, ""}}},
         {"no PID list is a strange status, told once while it lasts, and the next page a change",
-         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""},
-          {"", tv, 1, -1, -1, -1, 0, 4, strange},
-          {"", tv, 0, -1, -1, -1, 0, 4, ""},
-          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
+          {"", tv, 1, -1, -1, -1, 0, kPictureFormat4x3, strange},
+          {"", tv, 0, -1, -1, -1, 0, kPictureFormat4x3, ""},
+          {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"a PID list without teletext still reads the status page",
-         {{"101 video\n102 audio\n", tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{"101 video\n102 audio\n", tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"a line longer than the read buffer",
-         {{kPidList, std::string(600, 'x') + "\n" + tv, 1, 0x42C, 0xFA6, 0, 0, 4, ""}}},
+         {{kPidList, std::string(600, 'x') + "\n" + tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
     };
     for (const ProbeSequence& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
         StartAfresh();
         app_.recording = 0;
-        app_.videoFormat = 4;
+        app_.videoFormat = kPictureFormat4x3;
         for (size_t p = 0; p < sequence.probes.size(); p++) {
             SCOPED_TRACE("probe " + std::to_string(p + 1));
             const Probe& probe = sequence.probes[p];

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "display/framebuffer.h"
 #include "display/line_fit.h"
@@ -114,16 +115,16 @@ TEST_F(PageFit, SampleLinesAreWholeAndClearOfTheMargins)
         int baseline;
         bool shrinks;
     } cases[] = {
-        {"4:3 centred", 4, 1, 60, 530, true},
-        {"16:9 centred: the smaller wide size fits", 16, 1, 60, 480, false},
-        {"4:3 from column 490", 4, 0, 400, 530, true},
-        {"16:9 from column 490", 16, 0, 400, 480, true},
+        {"4:3 centred", kPictureFormat4x3, 1, 60, 530, true},
+        {"16:9 centred: the smaller wide size fits", kPictureFormat16x9, 1, 60, 480, false},
+        {"4:3 from column 490", kPictureFormat4x3, 0, 400, 530, true},
+        {"16:9 from column 490", kPictureFormat16x9, 0, 400, 480, true},
     };
     for (const auto& c : cases) {
         app_->videoFormat = c.videoFormat;
         Settings.CenterText = c.centre;
         Settings.StartXPos = c.startX;
-        const LineMetrics& specified = c.videoFormat == 4 ? app_->normalMetrics : app_->wideMetrics;
+        const LineMetrics& specified = c.videoFormat == kPictureFormat4x3 ? app_->normalMetrics : app_->wideMetrics;
         for (const SampleLine& line : kSampleLines) {
             SCOPED_TRACE(std::string(c.name) + ": " + line.teletext);
             const std::vector<std::string> drawn = Show({line.teletext});
@@ -239,31 +240,31 @@ TEST_F(PageFit, ExtremeSettingsKeepTheBandOnTheScreen)
         void (*change)(SettingsRecord*);
         int videoFormat;
     } cases[] = {
-        {"RowSpace max", [](SettingsRecord* s) { s->RowSpace = INT_MAX; }, 4},
-        {"RowSpace min", [](SettingsRecord* s) { s->RowSpace = INT_MIN; }, 4},
-        {"StartYPos max", [](SettingsRecord* s) { s->StartYPos = INT_MAX; }, 4},
-        {"StartYPos min", [](SettingsRecord* s) { s->StartYPos = INT_MIN; }, 4},
-        {"StartYPos far above", [](SettingsRecord* s) { s->StartYPos = -2000000000; }, 4},
+        {"RowSpace max", [](SettingsRecord* s) { s->RowSpace = INT_MAX; }, kPictureFormat4x3},
+        {"RowSpace min", [](SettingsRecord* s) { s->RowSpace = INT_MIN; }, kPictureFormat4x3},
+        {"StartYPos max", [](SettingsRecord* s) { s->StartYPos = INT_MAX; }, kPictureFormat4x3},
+        {"StartYPos min", [](SettingsRecord* s) { s->StartYPos = INT_MIN; }, kPictureFormat4x3},
+        {"StartYPos far above", [](SettingsRecord* s) { s->StartYPos = -2000000000; }, kPictureFormat4x3},
         {"StartXPos max, left aligned",
          [](SettingsRecord* s) {
              s->StartXPos = INT_MAX;
              s->CenterText = 0;
          },
-         4},
+         kPictureFormat4x3},
         {"StartXPos min, left aligned",
          [](SettingsRecord* s) {
              s->StartXPos = INT_MIN;
              s->CenterText = 0;
          },
-         4},
+         kPictureFormat4x3},
         {"wide row space and start at the ends",
          [](SettingsRecord* s) {
              s->WideRowSpace = INT_MIN;
              s->WideStartYPos = INT_MAX;
          },
-         16},
-        {"FontSize max", [](SettingsRecord* s) { s->FontSize = INT_MAX; }, 4},
-        {"FontSize min", [](SettingsRecord* s) { s->FontSize = INT_MIN; }, 4},
+         kPictureFormat16x9},
+        {"FontSize max", [](SettingsRecord* s) { s->FontSize = INT_MAX; }, kPictureFormat4x3},
+        {"FontSize min", [](SettingsRecord* s) { s->FontSize = INT_MIN; }, kPictureFormat4x3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

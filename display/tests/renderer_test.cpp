@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/framebuffer.h"
@@ -141,7 +142,7 @@ TEST_F(Renderer, RowsSharePairsOfBaselines)
 
 TEST_F(Renderer, WidePictureUsesTheWideLayoutButTheNormalMargin)
 {
-    app_->videoFormat = 16;
+    app_->videoFormat = kPictureFormat16x9;
     SetRow(rows_, 22, "DSSwideE");
     ASSERT_EQ(ShowPage(), 1);
     const int pitch = app_->wideMetrics.glyphHeight + app_->wideMetrics.descent + Settings.WideRowSpace;
@@ -223,7 +224,7 @@ TEST_F(Renderer, OutlinePassesFollowTheOutlineSize)
 
 TEST_F(Renderer, PlaybackDelaysThePageByRecDelay)
 {
-    app_->mode = 2;
+    app_->mode = kModePlayback;
     Settings.RecDelay = 2;
     SetRow(rows_, 22, "DSSLaterE");
     EXPECT_EQ(ShowPage(), 0) << "not due yet";
@@ -257,8 +258,8 @@ TEST_F(Renderer, PagesAreDueAtTheirPtsByThePictureClock)
         {"and half a second later", stc, stc + 225000, 0, 2, 5, 3000},
         {"a stamp 37 minutes off: on arrival", stc, stc + 37 * 60 * 90000LL, 0, 2, 0, 0},
         {"no stamp: on arrival", stc, -1, 0, 2, 0, 0},
-        {"playback with a clock: at the stamp, no RecDelay", stc, stc + 90000, 2, 2, 0, 1000},
-        {"playback without a clock: RecDelay", kStcUnknown, stc + 90000, 2, 2, 0, 2000},
+        {"playback with a clock: at the stamp, no RecDelay", stc, stc + 90000, kModePlayback, 2, 0, 1000},
+        {"playback without a clock: RecDelay", kStcUnknown, stc + 90000, kModePlayback, 2, 0, 2000},
         {"a delay past its range is cut to 5 s", stc, -1, 0, 2, 99, 5000},
     };
     for (const auto& c : cases) {
@@ -284,7 +285,7 @@ TEST_F(Renderer, PagesAreDueAtTheirPtsByThePictureClock)
 TEST_F(Renderer, FullRingDropsOnlyTheOldestPage)
 {
     Settings.RecDelay = 100;
-    app_->mode = 2;  // nothing becomes due while the ring fills
+    app_->mode = kModePlayback;  // nothing becomes due while the ring fills
     for (int i = 0; i < 10; i++) {
         rows_[0] = uint8_t('A' + i);
         PutPage(kPage, 0, rows_);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/status_probe.h"
 #include "daemon/tezo_app.h"
@@ -44,11 +45,11 @@ protected:
             30000))
             << ReadWholeFile(root_.Path("/box.log"));
         lastTeletextPid = lastServiceId = lastMode = -2;
-        lastVideoFormat = 4;
+        lastVideoFormat = kPictureFormat4x3;
         lastServiceRef[0] = '\0';
         app_.mode = -1;
         app_.recording = 0;
-        app_.videoFormat = 4;
+        app_.videoFormat = kPictureFormat4x3;
     }
 
     void TearDown() override
@@ -117,7 +118,7 @@ TEST_F(BoxEndToEndTest, ProbeFollowsZapsRecordingsAndPictureFormat)
 
     Control("/box/format?aspect=16:9");
     EXPECT_EQ(Probe(&pid, &sid), 1);
-    EXPECT_EQ(app_.videoFormat, 16);
+    EXPECT_EQ(app_.videoFormat, kPictureFormat16x9);
     EXPECT_EQ(probeLog_, "TezoApp: Changed to video format: 16\n");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "tests/support/test_root.h"
@@ -135,7 +136,7 @@ TEST(SelectDvbSubtitle, LogsAndKeepsTheChoice)
     const WorkerCase cases[] = {
         {"the service's stream", kService, 0, kDvbSecondLanguage,
          "TezoApp: Match Language...found a DVB subtitle [pid: 1281(501), page: 2]\n"},
-        {"playback without a service id takes the recording's program", 0, 2, kDvbSecondLanguage,
+        {"playback without a service id takes the recording's program", 0, kModePlayback, kDvbSecondLanguage,
          "TezoApp: Match Language...found a DVB subtitle [pid: 1281(501), page: 2]\n"},
         {"live without a service id finds nothing", 0, 0, kNoDvbSubtitle, ""},
         {"another service finds nothing", 1, 0, kNoDvbSubtitle, ""},

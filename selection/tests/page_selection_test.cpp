@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "tests/support/test_root.h"
@@ -153,10 +154,10 @@ TEST_F(PageSelectionTest, ChoosesPageAndPid)
          "fa7 42d 801 swe\nfa6 42e 802 eng\nfa6 42d 803 swe\n", 0xFA6, 0, 0x100, 3, 0x802, 0x42E,
          kChannelLine, "eng"},
         {"playback: the record with enigma's PID gives the service", "eng", "", 2, 0, 0,
-         {{0x42C, 0xFA7, {{"eng", 2, 0x801}}}, {0x653, 1, {{"eng", 2, 0x802}}}}, nullptr, 0, 2, 0x653, 1,
+         {{0x42C, 0xFA7, {{"eng", 2, 0x801}}}, {0x653, 1, {{"eng", 2, 0x802}}}}, nullptr, 0, kModePlayback, 0x653, 1,
          0x802, 0x653, kFirst, nullptr},
         {"playback: no record with the PID leaves the service id", "eng", "", 2, 0, 0,
-         {{0x42C, 0xFA7, {{"eng", 2, 0x801}}}}, nullptr, 0, 2, 0x653, 0, -1, 0x653, kFirst, nullptr},
+         {{0x42C, 0xFA7, {{"eng", 2, 0x801}}}}, nullptr, 0, kModePlayback, 0x653, 0, -1, 0x653, kFirst, nullptr},
         {"live service id 0 is not looked up", "eng", "", 2, 0, 0, {{0x653, 1, {{"eng", 2, 0x802}}}}, nullptr,
          0, 0, 0x653, 0, -1, 0x653, kFirst, nullptr},
     };
@@ -216,7 +217,7 @@ TEST_F(PageSelectionTest, LogsStreamMatchAndFallbackWithoutFile)
     EXPECT_EQ(log_,
               "TezoApp: Search for subtitles in stream info...\n"
               "TezoApp: Match Language...found a subtitle [page: 888, pid: 1068(42c)]\n");
-    Run({"nothing", "swe", "", 2, 1, 1, {}, nullptr, 0, 2, 0x653, 0, -1, 0x653, kFirst, nullptr});
+    Run({"nothing", "swe", "", 2, 1, 1, {}, nullptr, 0, kModePlayback, 0x653, 0, -1, 0x653, kFirst, nullptr});
     EXPECT_EQ(log_,
               "TezoApp: In file mode searching...\n"
               "TezoApp: Search for subtitles in stream info...\n"

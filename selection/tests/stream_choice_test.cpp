@@ -1,13 +1,11 @@
-// The plain decisions of the teletext choice: whether a service's tables speak of subtitles in
-// the wanted languages, and what follows a choice without a page.
+// The plain decisions of the tables' part of the teletext choice: whether a service's tables
+// speak of subtitles in the wanted languages, and which program a played-back recording is.
 #include "selection/stream_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "selection/dvb_selection.h"
 
 namespace {
 
@@ -46,30 +44,6 @@ TEST(AnnouncesSubtitlePage, AnyTypeOfSubtitlesInEitherLanguage)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AnnouncesSubtitlePage(c.records.data(), int(c.records.size()), 7, c.language, c.secondLanguage),
                   c.announced);
-    }
-}
-
-TEST(FollowUpWithoutPage, WhatTheTablesOrTheChannelListSayIsNotOverruled)
-{
-    struct Case {
-        const char* name;
-        int useDvbSubtitles;
-        bool searchWanted;
-        bool spokenFor;
-        NoPageFollowUp next;
-    };
-    const Case cases[] = {
-        {"announced of another type: no search", kDvbSubtitlesFallback, true, true, kShowNothing},
-        {"announced of another type: no DVB either", kDvbSubtitlesFallback, false, true, kShowNothing},
-        {"nothing announced: search on air, DVB after it", kDvbSubtitlesFallback, true, false, kSearchPagesOnAir},
-        {"nothing announced, no search: DVB", kDvbSubtitlesFallback, false, false, kTryDvbSubtitles},
-        {"DVB before teletext found none: search", kDvbSubtitlesFirst, true, false, kSearchPagesOnAir},
-        {"DVB before teletext found none, no search", kDvbSubtitlesFirst, false, false, kShowNothing},
-        {"DVB off, no search", kDvbSubtitlesOff, false, false, kShowNothing},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(FollowUpWithoutPage(c.useDvbSubtitles, c.searchWanted, c.spokenFor), c.next);
     }
 }
 

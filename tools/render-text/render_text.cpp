@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tezo-render-text: no display to draw into\n");
         return 1;
     }
-    app.videoFormat = options.wide ? 16 : 4;
+    app.videoFormat = options.wide ? kPictureFormat16x9 : kPictureFormat4x3;
     if (!options.keep) {
         for (int y = 0; y < kScreenHeight; y++)
             app.display->ClearRow(y);

@@ -4,6 +4,7 @@
 
 #include "daemon/settings.h"
 #include "selection/dvb_selection.h"
+#include "selection/teletext_choice.h"
 #include "tools/scan-ts/worker_choice.h"
 
 struct Decision {
@@ -16,10 +17,9 @@ struct Decision {
     void Why(const std::string& line) { choice.why.push_back(line); }
 };
 
-// TezoApp::SelectSubtitle: the teletext page and PID from the tables and the channel list;
-// *page stays -1 without one. `spokenFor`: the tables or a channel list line say what the
-// service has (FollowUpWithoutPage).
-void ChooseTeletext(Decision* d, int* page, int* pid, bool* spokenFor);
+// TezoApp::SelectSubtitle: ChooseTeletextPage for enigma's teletext PID `pid`, with the channel
+// list read in its turn; the program and language it went by kept in d->choice, and why.
+TeletextChoice ChooseTeletext(Decision* d, int pid);
 
 // TezoApp::SelectDvbSubtitle: true with the DVB subtitles it takes; the reason either way.
 bool FindDvb(const Decision& d, DvbSubtitleChoice* dvb, std::string* reason);

@@ -2,20 +2,12 @@
 // why: the language, and the kind of subtitles SubtileType asks for or the other kind.
 #include <cstring>
 
+#include "daemon/enigma_status.h"
 #include "selection/page_selection.h"
 #include "tools/scan-ts/choice_steps.h"
 #include "tools/scan-ts/choice_words.h"
 
 namespace {
-
-// A played-back recording reports no service id; its DVB streams are those of one program.
-int DvbServiceId(const Decision& d)
-{
-    const int serviceId = d.report.serviceId;
-    if ((serviceId == -1 || serviceId == 0) && d.report.mode == 2 && d.scan.subtitleStreamCount > 0)
-        return d.scan.subtitleStreams[0].programNumber;
-    return serviceId;
-}
 
 // The entry of the chosen subtitle service, for its type and code.
 const SubtitlingEntry* EntryOf(const ScanRecords& scan, int serviceId, const DvbSubtitleChoice& dvb)
@@ -63,7 +55,8 @@ std::string ChosenReason(const Decision& d, int serviceId, int rank, const DvbSu
 bool FindDvb(const Decision& d, DvbSubtitleChoice* dvb, std::string* reason)
 {
     const SettingsRecord& s = d.settings;
-    const int serviceId = DvbServiceId(d);
+    const int serviceId = DvbProgramOf(d.scan.subtitleStreams, d.scan.subtitleStreamCount, d.report.serviceId,
+                                       d.report.mode == kModePlayback);
     const int rank = ChooseDvbSubtitle(d.scan.subtitleStreams, d.scan.subtitleStreamCount, serviceId, s.Language,
                                        s.SecondLanguage, s.SubtileType, dvb);
     if (rank == kNoDvbSubtitle) {

@@ -1,8 +1,10 @@
-// The teletext step of the worker's decision as TezoApp::SelectSubtitle takes it: the program
-// of a played-back recording, the channel list before or after the tables, and why.
+// The teletext step of the worker's decision as TezoApp::SelectSubtitle takes it, with the
+// channel list file read as the worker reads it, and why: the program of a played-back
+// recording, the channel list before or after the tables, the entry or line chosen.
 #include <cstdio>
 #include <cstring>
 
+#include "daemon/enigma_status.h"
 #include "selection/list_file.h"
 #include "selection/page_selection.h"
 #include "selection/stream_choice.h"
@@ -11,24 +13,16 @@
 
 namespace {
 
-const int kChannelListOverride = 2;
-const int kChannelListFallback = 1;
-
-// PlaybackServiceId: a played-back recording reports no service id; the record carrying the
-// teletext PID tells which program it is.
-int TeletextServiceId(Decision* d, int pid)
+void ExplainProgram(Decision* d, const TeletextPlan& plan, int pid)
 {
-    const int serviceId = d->report.serviceId;
-    if ((serviceId != -1 && serviceId != 0) || d->report.mode != 2 || pid == -1)
-        return serviceId;
-    const int program = ProgramOfTeletextPid(d->scan.programs, d->scan.programCount, pid, serviceId);
-    if (program == serviceId)
-        d->Why(Format("playback (mode 2) reports no service, and no program carries the teletext PID %s",
-                      Numbered(pid).c_str()));
+    if (!plan.programFromPid)
+        return;
+    if (plan.serviceId == d->report.serviceId)
+        d->Why(Format("playback (mode %d) reports no service, and no program carries the teletext PID %s",
+                      kModePlayback, Numbered(pid).c_str()));
     else
-        d->Why(Format("playback (mode 2) reports no service: the teletext PID %s is program %s's",
-                      Numbered(pid).c_str(), Numbered(program).c_str()));
-    return program;
+        d->Why(Format("playback (mode %d) reports no service: the teletext PID %s is program %s's", kModePlayback,
+                      Numbered(pid).c_str(), Numbered(plan.serviceId).c_str()));
 }
 
 // The entry the choice took, for the code it carries (a wanted "fre" takes "fra").
@@ -49,7 +43,7 @@ const TeletextEntry* EntryAt(const ScanRecords& scan, int serviceId, int pid, in
 std::string FoundInTables(const Decision& d, int serviceId, int rank, int page, int pid)
 {
     const SettingsRecord& settings = d.settings;
-    const char* wanted = rank == kStreamFirstLanguage ? settings.Language : settings.SecondLanguage;
+    const char* wanted = rank == kTablesFirstLanguage ? settings.Language : settings.SecondLanguage;
     const TeletextEntry* entry = EntryAt(d.scan, serviceId, pid, page, settings.SubtileType, wanted);
     const char* code = entry != nullptr ? entry->language : wanted;
     std::string reason = Format("the tables announce %s %s (type %d) on page %x of PID %s, the type SubtileType %d "
@@ -61,25 +55,20 @@ std::string FoundInTables(const Decision& d, int serviceId, int rank, int page, 
     return reason;
 }
 
-// ChooseStreamPage, and why it took nothing.
-bool ChooseFromTables(Decision* d, int serviceId, int* page, int* pid)
+// The tables' part of the choice, and why they gave no page.
+void ExplainTables(Decision* d, const TeletextChoice& choice)
 {
     const SettingsRecord& s = d->settings;
-    const StreamChoice rank = ChooseStreamPage(d->scan.programs, d->scan.programCount, serviceId, s.Language,
-                                               s.SecondLanguage, s.SubtileType, page, pid);
-    if (rank != kNoStreamPage) {
-        d->choice.language = rank == kStreamFirstLanguage ? s.Language : s.SecondLanguage;
-        d->Why(FoundInTables(*d, serviceId, rank, *page, *pid));
-        return true;
-    }
-    if (AnnouncesSubtitlePage(d->scan.programs, d->scan.programCount, serviceId, s.Language, s.SecondLanguage))
+    const int serviceId = choice.plan.serviceId;
+    if (choice.source == kTablesFirstLanguage || choice.source == kTablesSecondLanguage)
+        d->Why(FoundInTables(*d, serviceId, choice.source, choice.page, choice.pid));
+    else if (AnnouncesSubtitlePage(d->scan.programs, d->scan.programCount, serviceId, s.Language, s.SecondLanguage))
         d->Why(Format("the tables announce teletext subtitles in %s for the service, but none of type %d (%s), "
                       "which SubtileType %d asks for",
                       WantedLanguages(s).c_str(), s.SubtileType, TeletextTypeWords(s.SubtileType), s.SubtileType));
     else
         d->Why(Format("the tables announce no teletext subtitles (type 2 or 5) in %s for the service",
                       WantedLanguages(s).c_str()));
-    return false;
 }
 
 ChannelLineMatch FindLineInFile(const std::string& path, int serviceId, const char* language, bool serviceOnly,
@@ -105,59 +94,86 @@ std::string FoundInList(const SettingsRecord& settings, const ListLine& line, Ch
     return reason;
 }
 
-// SearchChannelList: the service's line for the first language, then for the second.
-bool SearchChannelList(Decision* d, int serviceId, int* page, int* pid)
+// As SearchChannelList reads it: the service's line for the first language, then for the
+// second; *rank tells which found it.
+ChannelListAnswer ReadChannelList(const Decision& d, int serviceId, int* rank)
+{
+    const SettingsRecord& s = d.settings;
+    const char* languages[] = {s.Language, s.SecondLanguage};
+    for (int r = 0; r < 2 && !d.channelsPath.empty(); r++) {
+        ChannelListAnswer answer = {kNoChannelLine, {}};
+        answer.match =
+            FindLineInFile(d.channelsPath, serviceId, languages[r], s.ExternalSearchMode != 0, &answer.line);
+        if (answer.match != kNoChannelLine) {
+            *rank = r + 1;
+            return answer;
+        }
+    }
+    return {kNoChannelLine, {}};
+}
+
+void ExplainChannelList(Decision* d, const TeletextChoice& choice, const ChannelListAnswer& answer, int rank)
 {
     const SettingsRecord& s = d->settings;
-    const std::string rule = s.UseExternalChannels == kChannelListOverride
+    const std::string rule = choice.plan.channelListTurn == kChannelListBeforeTables
                                  ? "the channel list comes before the tables (UseExternalChannels 2): "
                                  : "the channel list comes after the tables (UseExternalChannels 1): ";
-    if (d->channelsPath.empty()) {
+    if (d->channelsPath.empty())
         d->Why(rule + "no channel list given (--channels)");
-        return false;
+    else if (answer.match == kNoChannelLine)
+        d->Why(rule + Format("no line for service %x", choice.plan.serviceId) +
+               (s.ExternalSearchMode != 0 ? "" : " in " + WantedLanguages(s)));
+    else
+        d->Why(rule + FoundInList(s, answer.line, answer.match, rank));
+}
+
+void Explain(Decision* d, const TeletextChoice& choice, const ChannelListAnswer& answer, int rank, int pid)
+{
+    const ChannelListTurn turn = choice.plan.channelListTurn;
+    ExplainProgram(d, choice.plan, pid);
+    if (turn == kChannelListBeforeTables)
+        ExplainChannelList(d, choice, answer, rank);
+    if (turn != kChannelListBeforeTables || choice.source != kChannelListLine)
+        ExplainTables(d, choice);
+    if (turn == kChannelListAfterTables)
+        ExplainChannelList(d, choice, answer, rank);
+    else if (turn == kChannelListNotRead && choice.source == kNoTeletextPage)
+        d->Why(Format("the channel list is not read (UseExternalChannels %d)", d->settings.UseExternalChannels));
+}
+
+const char* LanguageOf(const SettingsRecord& s, const TeletextChoice& choice, const ListLine& line)
+{
+    switch (choice.source) {
+    case kTablesFirstLanguage: return s.Language;
+    case kTablesSecondLanguage: return s.SecondLanguage;
+    case kChannelListLine: return line.language;
+    case kNoTeletextPage: break;
     }
-    ListLine line;
-    const bool serviceOnly = s.ExternalSearchMode != 0;
-    int rank = 1;
-    ChannelLineMatch match = FindLineInFile(d->channelsPath, serviceId, s.Language, serviceOnly, &line);
-    if (match == kNoChannelLine) {
-        rank = 2;
-        match = FindLineInFile(d->channelsPath, serviceId, s.SecondLanguage, serviceOnly, &line);
-    }
-    if (match == kNoChannelLine) {
-        d->Why(rule + Format("no line for service %x", serviceId) +
-               (serviceOnly ? "" : " in " + WantedLanguages(s)));
-        return false;
-    }
-    d->Why(rule + FoundInList(s, line, match, rank));
-    d->choice.language = line.language;
-    if (line.second != 0)
-        *pid = line.second;
-    if (line.third != 0)
-        *page = line.third;
-    return true;
+    return "";
 }
 
 }  // namespace
 
-void ChooseTeletext(Decision* d, int* page, int* pid, bool* spokenFor)
+TeletextChoice ChooseTeletext(Decision* d, int pid)
 {
     const SettingsRecord& s = d->settings;
-    const int serviceId = TeletextServiceId(d, *pid);
-    d->choice.serviceId = serviceId;
-    *spokenFor = AnnouncesSubtitlePage(d->scan.programs, d->scan.programCount, serviceId, s.Language,
-                                       s.SecondLanguage);
-    // Even a line with page 0 speaks for the service: it says to show nothing.
-    if (s.UseExternalChannels == kChannelListOverride && SearchChannelList(d, serviceId, page, pid)) {
-        *spokenFor = true;
-        return;
-    }
-    if (ChooseFromTables(d, serviceId, page, pid))
-        return;
-    if (s.UseExternalChannels == kChannelListFallback) {
-        if (SearchChannelList(d, serviceId, page, pid))
-            *spokenFor = true;
-    } else if (s.UseExternalChannels != kChannelListOverride) {
-        d->Why(Format("the channel list is not read (UseExternalChannels %d)", s.UseExternalChannels));
-    }
+    TeletextQuery query = {d->scan.programs,
+                           d->scan.programCount,
+                           d->report.serviceId,
+                           pid,
+                           d->report.mode == kModePlayback,
+                           s.Language,
+                           s.SecondLanguage,
+                           s.SubtileType,
+                           s.UseExternalChannels,
+                           {kNoChannelLine, {}}};
+    const TeletextPlan plan = PlanTeletextChoice(query);
+    int rank = 0;
+    if (plan.channelListTurn != kChannelListNotRead)
+        query.channelList = ReadChannelList(*d, plan.serviceId, &rank);
+    const TeletextChoice choice = ChooseTeletextPage(query);
+    d->choice.serviceId = plan.serviceId;
+    d->choice.language = LanguageOf(s, choice, query.channelList.line);
+    Explain(d, choice, query.channelList, rank, pid);
+    return choice;
 }

@@ -1,8 +1,9 @@
-// The worker's decision for one status report, in SelectAndStart's order: DVB subtitles first
-// when the settings say so, the teletext choice, then what follows a choice without a page.
+// The worker's decision for one status report, in SelectAndStart's order and by its functions:
+// the output choice before the teletext choice (DVB subtitles first when the settings say so),
+// the teletext choice, the output choice after it; and why.
 #include "tools/scan-ts/worker_choice.h"
 
-#include "selection/stream_choice.h"
+#include "selection/output_choice.h"
 #include "tools/scan-ts/choice_steps.h"
 #include "tools/scan-ts/choice_words.h"
 
@@ -11,25 +12,18 @@ namespace {
 const char kDvbFirst[] = "DVB subtitles come before teletext (UseDvbSubtitles 2)";
 const char kDvbAfter[] = "DVB subtitles come after teletext (UseDvbSubtitles 1)";
 
-// As TezoApp::StartDvbSubtitles: shown when the choice finds some.
-bool TakeDvb(Decision* d, const char* rule)
-{
-    DvbSubtitleChoice dvb;
+// The DVB choice, made once: the worker's output choice weighs whether it found any.
+struct DvbFinding {
+    bool found;
+    DvbSubtitleChoice choice;
     std::string reason;
-    const bool found = FindDvb(*d, &dvb, &reason);
-    d->Why(std::string(rule) + ": " + reason);
-    if (found) {
-        d->choice.outcome = Outcome::kDvbSubtitles;
-        d->choice.dvb = dvb;
-        d->choice.language = dvb.language;
-    }
-    return found;
-}
+};
 
-// As TezoApp::WantsOnAirSearch has it.
-bool WantsOnAirSearch(const SettingsRecord& settings, int pid)
+void ShowDvb(Decision* d, const DvbFinding& dvb)
 {
-    return settings.UseOnAirPages == 1 && pid > 0;
+    d->choice.outcome = Outcome::kDvbSubtitles;
+    d->choice.dvb = dvb.choice;
+    d->choice.language = dvb.choice.language;
 }
 
 std::string NoSearchReason(const SettingsRecord& settings)
@@ -39,22 +33,18 @@ std::string NoSearchReason(const SettingsRecord& settings)
     return "no search of the pages on air: there is no teletext PID to search";
 }
 
-void SearchOnAir(Decision* d, int pid)
+void SearchOnAir(Decision* d, int pid, const DvbFinding& dvb)
 {
     d->choice.outcome = Outcome::kOnAirSearch;
     d->choice.pid = pid;
     d->Why(Format("the worker searches the pages on air of PID %s for a page flagged as subtitles in %s "
                   "(UseOnAirPages 1); what it finds depends on the pages sent",
                   Numbered(pid).c_str(), WantedLanguages(d->settings).c_str()));
-    if (d->settings.UseDvbSubtitles != kDvbSubtitlesFallback)
-        return;
-    DvbSubtitleChoice dvb;
-    std::string reason;
-    FindDvb(*d, &dvb, &reason);
-    d->Why(std::string("should the search find none: ") + kDvbAfter + ": " + reason);
+    if (d->settings.UseDvbSubtitles == kDvbSubtitlesFallback)
+        d->Why(std::string("should the search find none: ") + kDvbAfter + ": " + dvb.reason);
 }
 
-void ExplainNothing(Decision* d, bool spokenFor)
+void ExplainNothing(Decision* d, bool spokenFor, const DvbFinding& dvb)
 {
     if (spokenFor) {
         d->Why("so nothing is shown: what the tables or the channel list say of the service stands, and neither "
@@ -62,24 +52,38 @@ void ExplainNothing(Decision* d, bool spokenFor)
         return;
     }
     d->Why(NoSearchReason(d->settings));
+    if (d->settings.UseDvbSubtitles == kDvbSubtitlesFallback) {
+        d->Why(std::string(kDvbAfter) + ": " + dvb.reason);
+        return;
+    }
     if (d->settings.UseDvbSubtitles == kDvbSubtitlesOff)
         d->Why("DVB subtitles are off (UseDvbSubtitles 0)");
     d->Why("so nothing is shown");
 }
 
-// SelectAndStart after a teletext choice without a page.
-void FollowUpWithoutTeletext(Decision* d, int pid, bool spokenFor)
+// SelectAndStart after the teletext choice.
+void AfterTeletextChoice(Decision* d, OutputQuery query, const TeletextChoice& teletext, const DvbFinding& dvb)
 {
-    switch (FollowUpWithoutPage(d->settings.UseDvbSubtitles, WantsOnAirSearch(d->settings, pid), spokenFor)) {
-    case kSearchPagesOnAir:
-        SearchOnAir(d, pid);
+    query.stage = kAfterTeletextChoice;
+    query.teletextPage = teletext.page != -1;
+    query.spokenFor = teletext.spokenFor;
+    query.onAirSearchWanted = OnAirSearchWanted(d->settings.UseOnAirPages, teletext.pid);
+    switch (ChooseOutput(query)) {
+    case kOutputTeletextPage:
+        d->choice.outcome = Outcome::kTeletextPage;
+        d->choice.page = teletext.page;
+        d->choice.pid = teletext.pid;
         return;
-    case kTryDvbSubtitles:
+    case kOutputOnAirSearch:
+        SearchOnAir(d, teletext.pid, dvb);
+        return;
+    case kOutputDvbSubtitles:
         d->Why(NoSearchReason(d->settings));
-        TakeDvb(d, kDvbAfter);
+        d->Why(std::string(kDvbAfter) + ": " + dvb.reason);
+        ShowDvb(d, dvb);
         return;
-    case kShowNothing:
-        ExplainNothing(d, spokenFor);
+    case kOutputNothing:
+        ExplainNothing(d, teletext.spokenFor, dvb);
         return;
     }
 }
@@ -91,18 +95,18 @@ WorkerChoice ChooseAsWorker(const ScanRecords& scan, const SettingsRecord& setti
 {
     Decision d{scan, settings, report, channelsPath, {}};
     d.choice.serviceId = report.serviceId;
-    if (settings.UseDvbSubtitles == kDvbSubtitlesFirst && TakeDvb(&d, kDvbFirst))
-        return d.choice;
-    int page = -1;
-    int pid = report.teletextPid;
-    bool spokenFor = false;
-    ChooseTeletext(&d, &page, &pid, &spokenFor);
-    if (page != -1) {
-        d.choice.outcome = Outcome::kTeletextPage;
-        d.choice.page = page;
-        d.choice.pid = pid;
+    DvbFinding dvb;
+    dvb.found = FindDvb(d, &dvb.choice, &dvb.reason);
+    OutputQuery query = {};
+    query.stage = kBeforeTeletextChoice;
+    query.useDvbSubtitles = settings.UseDvbSubtitles;
+    query.dvbSubtitleFound = dvb.found;
+    if (settings.UseDvbSubtitles == kDvbSubtitlesFirst)
+        d.Why(std::string(kDvbFirst) + ": " + dvb.reason);
+    if (ChooseOutput(query) == kOutputDvbSubtitles) {
+        ShowDvb(&d, dvb);
         return d.choice;
     }
-    FollowUpWithoutTeletext(&d, pid, spokenFor);
+    AfterTeletextChoice(&d, query, ChooseTeletext(&d, report.teletextPid), dvb);
     return d.choice;
 }
