@@ -100,7 +100,7 @@ protected:
     void TearDown() override { StopDvbSubtitleReader(); }
 
     // Plays a subtitle and the set that clears it, 2 s of PTS apart, and starts reading.
-    int Start(FakeDemux* demux, int delayMs)
+    bool Start(FakeDemux* demux, int delayMs)
     {
         std::vector<Bytes> pieces = Pieces(dvbsubgen::SubtitlePes(DisplaySetSegments(false), 90000));
         for (const Bytes& piece : Pieces(dvbsubgen::SubtitlePes(DisplaySetSegments(true), 270000)))
@@ -113,7 +113,7 @@ protected:
     std::unique_ptr<DvbSubDisplaySet> Next(int64_t nowMs)
     {
         std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
-        if (!WaitUntil([&] { return TakeDueDisplaySet(nowMs, set.get()) == kDvbSubOk; }, 10000))
+        if (!WaitUntil([&] { return TakeDueDisplaySet(nowMs, set.get()) == DvbSubTake::kTaken; }, 10000))
             set->regionCount = -1;
         return set;
     }
@@ -124,7 +124,7 @@ protected:
 TEST_F(DvbSubReception, DecodesThePiecesOfItsPidIntoDisplaySets)
 {
     FakeDemux demux(root_, {});
-    ASSERT_EQ(Start(&demux, 0), 1);
+    ASSERT_TRUE(Start(&demux, 0));
     const auto shown = Next(kFarFuture);
     ASSERT_EQ(shown->regionCount, 1);
     EXPECT_EQ(shown->pts, 90000);
@@ -147,10 +147,10 @@ TEST_F(DvbSubReception, PlaybackDelaysEverySet)
 {
     FakeDemux demux(root_, {});
     const int64_t started = MonotonicMs();
-    ASSERT_EQ(Start(&demux, 3000), 1);
+    ASSERT_TRUE(Start(&demux, 3000));
     std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
     const auto takeWhenDue = [&] {
-        return WaitUntil([&] { return TakeDueDisplaySet(MonotonicMs(), set.get()) == kDvbSubOk; }, 20000);
+        return WaitUntil([&] { return TakeDueDisplaySet(MonotonicMs(), set.get()) == DvbSubTake::kTaken; }, 20000);
     };
     ASSERT_TRUE(takeWhenDue());
     EXPECT_EQ(set->regionCount, 1);
@@ -164,16 +164,16 @@ TEST_F(DvbSubReception, StoppingDropsWhatIsQueuedAndAFailedFilterStartsNothing)
 {
     {
         FakeDemux demux(root_, {});
-        ASSERT_EQ(Start(&demux, 100000), 1);
+        ASSERT_TRUE(Start(&demux, 100000));
         // The thread has queued the sets (the clearing one is due even later).
         std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
-        ASSERT_TRUE(WaitUntil([&] { return TakeDueDisplaySet(kFarFuture, set.get()) == kDvbSubOk; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return TakeDueDisplaySet(kFarFuture, set.get()) == DvbSubTake::kTaken; }, 10000));
         StopDvbSubtitleReader();
-        EXPECT_EQ(TakeDueDisplaySet(kFarFuture, set.get()), kDvbSubNothing);
+        EXPECT_EQ(TakeDueDisplaySet(kFarFuture, set.get()), DvbSubTake::kNone);
     }
     FakeDemux refusing(root_, {}, {kDemuxOpSetPesFilter});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(StartDvbSubtitleReader({kPid, kPage, kPage, 0, 0}), 0);
+    EXPECT_FALSE(StartDvbSubtitleReader({kPid, kPage, kPage, 0, 0}));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("TezoApp: DVB subtitles: could not filter pid 321\n"),
               std::string::npos);
 }
