@@ -31,6 +31,6 @@ int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int64_
 bool StartDvbSubtitleReader(const DvbSubStream& stream);
 // Ends the thread (within a read pause of 100 ms), stops the filter, drops the queued sets.
 void StopDvbSubtitleReader();
-// Moves the oldest queued set into `set` when it is due at `nowMs` (CLOCK_MONOTONIC); kNone
-// when none is.
+// Moves the oldest queued set into `set` when it is due at `nowMs` (MonotonicMs); kNone when
+// none is.
 DvbSubTake TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set);
