@@ -11,6 +11,7 @@
 #include "platform/demux_protocol.h"
 #include "tests/support/fake_demux.h"
 #include "tests/support/process.h"
+#include "tests/support/set_clock.h"
 #include "tests/support/test_root.h"
 #include "tools/dvbsubgen/segments.h"
 
@@ -21,6 +22,7 @@ using dvbsubgen::Bytes;
 const int kPid = 0x321;
 const int kPage = 5;
 const int64_t kFarFuture = INT64_MAX / 2;
+const int64_t kClockStartMs = 1000000;
 
 struct DueCase {
     const char* what;
@@ -141,23 +143,30 @@ TEST_F(DvbSubReception, DecodesThePiecesOfItsPidIntoDisplaySets)
     EXPECT_TRUE(filtered);
 }
 
-// In playback a set waits RecDelay; the clearing set keeps its 2 s of PTS after it. Only
-// lower bounds are checked: a loaded machine may take the sets later, never sooner.
+// In playback a set waits RecDelay; the clearing set keeps its 2 s of PTS after it. The clock
+// stands still until both packets are stamped on arrival, then moves on in 100 ms steps; only
+// lower bounds are checked, as a set that reached the queue late is taken at a later step.
 TEST_F(DvbSubReception, PlaybackDelaysEverySet)
 {
     FakeDemux demux(root_, {});
-    const int64_t started = MonotonicMs();
+    SetClock clock(kClockStartMs);
+    const int64_t started = clock.Now();
     ASSERT_TRUE(Start(&demux, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return clock.Reads() >= 2; }, 10000)) << "both packets arrived";
     std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
+    const auto taken = [&] { return TakeDueDisplaySet(MonotonicMs(), set.get()) == DvbSubTake::kTaken; };
     const auto takeWhenDue = [&] {
-        return WaitUntil([&] { return TakeDueDisplaySet(MonotonicMs(), set.get()) == DvbSubTake::kTaken; }, 20000);
+        for (; clock.Now() - started < 20000; clock.Advance(100))
+            if (taken())
+                return true;
+        return WaitUntil(taken, 10000);
     };
     ASSERT_TRUE(takeWhenDue());
     EXPECT_EQ(set->regionCount, 1);
-    EXPECT_GE(MonotonicMs() - started, 3000);
+    EXPECT_GE(clock.Now() - started, 3000);
     ASSERT_TRUE(takeWhenDue());
     EXPECT_EQ(set->regionCount, 0);
-    EXPECT_GE(MonotonicMs() - started, 5000);
+    EXPECT_GE(clock.Now() - started, 5000);
 }
 
 TEST_F(DvbSubReception, StoppingDropsWhatIsQueuedAndAFailedFilterStartsNothing)
