@@ -15,7 +15,7 @@ bool TezoApp::StartDvbRenderThread()
 {
     const DvbSubStream stream = {dvbSubtitle.pid, dvbSubtitle.compositionPage, dvbSubtitle.ancillaryPage,
                                  RecDelayMs(mode), SubtitleDelayMs()};
-    if (StartDvbSubtitleReader(stream) == 0) {
+    if (!StartDvbSubtitleReader(stream)) {
         // Not running: the next status report is a change again, and tries again.
         dvbSubtitle = DvbSubtitleChoice{};
         return false;
@@ -29,7 +29,7 @@ bool TezoApp::StartDvbRenderThread()
 int TezoApp::DvbRenderStep()
 {
     const int64_t nowMs = MonotonicMs();
-    if (TakeDueDisplaySet(nowMs, &dvbSet) == kDvbSubOk) {
+    if (TakeDueDisplaySet(nowMs, &dvbSet) == DvbSubTake::kTaken) {
         ShowDvbDisplaySet(dvbSet, nowMs);
         return 1;
     }

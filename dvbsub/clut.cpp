@@ -105,18 +105,18 @@ DvbSubClut* ClutSlot(DvbSubDecoder* decoder, int id)
 }  // namespace
 
 // 7.2.4: CLUT id, version, then entries of 4 (reduced range) or 6 bytes (full range).
-int DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
+DvbSubSegmentUse DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     if (length < 2) {
         if (DvbSubFirstDamage(decoder, kDamageClut))
             LogPrintf("TezoApp: DVB subtitle CLUT definition too short (%u bytes), skipped\n", unsigned(length));
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     DvbSubClut* clut = ClutSlot(decoder, body[0]);
     if (!clut) {
         if (DvbSubFirstDamage(decoder, kDamageClut))
             LogPrintf("TezoApp: DVB subtitle CLUT %d refused, %d CLUTs held already\n", body[0], kDvbSubMaxCluts);
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     clut->version = body[1] >> 4;
     size_t at = 2;
@@ -128,7 +128,7 @@ int DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t len
         if (at + size > length) {
             if (DvbSubFirstDamage(decoder, kDamageClut))
                 LogPrintf("TezoApp: DVB subtitle CLUT %d entry %d truncated, rest skipped\n", clut->id, entry);
-            return kDvbSubBad;
+            return DvbSubSegmentUse::kSkipped;
         }
         const uint8_t* v = body + at + 2;
         const DvbSubColour colour = full ? FromYCrCbT(v[0], v[1], v[2], v[3])
@@ -142,5 +142,5 @@ int DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t len
             clut->entries8[entry] = colour;
         at += size;
     }
-    return kDvbSubOk;
+    return DvbSubSegmentUse::kApplied;
 }

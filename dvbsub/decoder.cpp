@@ -121,39 +121,39 @@ void DvbSubReset(DvbSubDecoder* decoder, int compositionPage, int ancillaryPage)
 }
 
 // ISO/IEC 13818-1 2.4.3.6: start code, stream id, length, flags, header length, PTS.
-int DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength,
-                     int64_t* pts)
+bool DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength,
+                      int64_t* pts)
 {
     if (length < kPesFixedHeaderSize || !HasPesStartCode(pes) || pes[3] != kPrivateStream1)
-        return kDvbSubBad;
+        return false;
     const size_t declared = PesDeclaredSize(pes);
     const size_t end = declared == kPesStartSize || declared > length ? length : declared;
     const size_t start = kPesFixedHeaderSize + size_t(pes[8]);
     const bool hasPts = (pes[7] & 0x80) != 0;
     if (start > end || (hasPts && !PesAnnouncesPts(pes)))
-        return kDvbSubBad;
+        return false;
     *pts = hasPts ? ReadPesTimestamp(pes + kPesFixedHeaderSize) : -1;
     *payload = pes + start;
     *payloadLength = end - start;
-    return kDvbSubOk;
+    return true;
 }
 
-int DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSubSegment* segment)
+DvbSubSegmentRead DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSubSegment* segment)
 {
     if (*offset >= length || data[*offset] == kEndMarker)
-        return kDvbSubNothing;
+        return DvbSubSegmentRead::kEnd;
     if (data[*offset] != kSyncByte || length - *offset < kSegmentHeader)
-        return kDvbSubBad;
+        return DvbSubSegmentRead::kBroken;
     const uint8_t* header = data + *offset;
     const size_t bodyLength = size_t(header[4] << 8 | header[5]);
     if (bodyLength > length - *offset - kSegmentHeader)
-        return kDvbSubBad;
+        return DvbSubSegmentRead::kBroken;
     segment->type = header[1];
     segment->page = header[2] << 8 | header[3];
     segment->body = header + kSegmentHeader;
     segment->length = bodyLength;
     *offset += kSegmentHeader + bodyLength;
-    return kDvbSubOk;
+    return DvbSubSegmentRead::kSegment;
 }
 
 bool DvbSubFramedPes(const uint8_t* pes, size_t length)
@@ -161,15 +161,15 @@ bool DvbSubFramedPes(const uint8_t* pes, size_t length)
     const uint8_t* data;
     size_t dataLength;
     int64_t pts;
-    if (DvbSubPesPayload(pes, length, &data, &dataLength, &pts) != kDvbSubOk || dataLength < 3 ||
-        data[0] != kDataIdentifier || data[1] != 0)
+    if (!DvbSubPesPayload(pes, length, &data, &dataLength, &pts) || dataLength < 3 || data[0] != kDataIdentifier ||
+        data[1] != 0)
         return false;
     size_t offset = 2;
     DvbSubSegment segment;
-    int result;
-    while ((result = DvbSubNextSegment(data, dataLength, &offset, &segment)) == kDvbSubOk) {
+    DvbSubSegmentRead read;
+    while ((read = DvbSubNextSegment(data, dataLength, &offset, &segment)) == DvbSubSegmentRead::kSegment) {
     }
-    if (result != kDvbSubNothing || offset == dataLength)
+    if (read != DvbSubSegmentRead::kEnd || offset == dataLength)
         return false;
     for (; offset < dataLength; offset++) {
         if (data[offset] != kEndMarker)
@@ -178,12 +178,12 @@ bool DvbSubFramedPes(const uint8_t* pes, size_t length)
     return true;
 }
 
-int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, int64_t pts)
+DvbSubFeed DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, int64_t pts)
 {
     if (length < 2 || data[0] != kDataIdentifier || data[1] != 0) {
         if (DvbSubFirstDamage(decoder, kDamagePesData))
             LogPrintf("TezoApp: DVB subtitle PES without its data identifier, skipped\n");
-        return kDvbSubBad;
+        return DvbSubFeed::kDamaged;
     }
     if (decoder->pending && pts != decoder->pts)
         DvbSubEndDisplaySet(decoder);
@@ -194,9 +194,9 @@ int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, in
     size_t offset = 2, lastStart = 1;
     bool broken = false;
     DvbSubSegment segment;
-    int result;
-    while ((result = DvbSubNextSegment(data, length, &offset, &segment)) != kDvbSubNothing) {
-        if (result == kDvbSubOk) {
+    DvbSubSegmentRead read;
+    while ((read = DvbSubNextSegment(data, length, &offset, &segment)) != DvbSubSegmentRead::kEnd) {
+        if (read == DvbSubSegmentRead::kSegment) {
             lastStart = size_t(segment.body - data) - kSegmentHeader;
             HandleSegment(decoder, segment);
             continue;
@@ -208,16 +208,16 @@ int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, in
         if (!FindNextSegment(decoder, data, length, lastStart + 1, &offset))
             break;
     }
-    return broken ? kDvbSubBad : kDvbSubOk;
+    return broken ? DvbSubFeed::kDamaged : DvbSubFeed::kWhole;
 }
 
-int DvbSubTakeDisplaySet(DvbSubDecoder* decoder, DvbSubDisplaySet* set)
+DvbSubTake DvbSubTakeDisplaySet(DvbSubDecoder* decoder, DvbSubDisplaySet* set)
 {
     if (!decoder->completed)
-        return kDvbSubNothing;
+        return DvbSubTake::kNone;
     DvbSubSwapSets(set, &decoder->done);
     decoder->completed = false;
-    return kDvbSubOk;
+    return DvbSubTake::kTaken;
 }
 
 void DvbSubSwapSets(DvbSubDisplaySet* a, DvbSubDisplaySet* b)

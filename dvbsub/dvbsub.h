@@ -2,8 +2,8 @@
 // hands out each completed display set as regions of indexed pixels with their colours.
 //
 // Use: DvbSubReset(&decoder, compositionPage, ancillaryPage) once per service, then for every
-// PES packet DvbSubPesPayload and DvbSubFeedPes; after each feed DvbSubTakeDisplaySet returns 0
-// with the newest completed set (at most one is kept: a newer one replaces it). The caller
+// PES packet DvbSubPesPayload and DvbSubFeedPes; after each feed DvbSubTakeDisplaySet hands
+// out the newest completed set (at most one is kept: a newer one replaces it). The caller
 // shows the set's regions at their positions scaled from displayWidth x displayHeight to its
 // screen, removes them after timeOut seconds, and replaces them with the next set (a set with
 // no region clears the page). Bad or truncated segments are skipped, each kind of damage
@@ -20,10 +20,17 @@ const size_t kDvbSubPixelBudget = 1 << 20;  // bytes of region pixels a page may
 const int kDvbSubSdWidth = 720;
 const int kDvbSubSdHeight = 576;
 
-// Results: 0 done, negative refused (the log says why).
-const int kDvbSubOk = 0;
-const int kDvbSubBad = -1;       // malformed or truncated input, skipped
-const int kDvbSubNothing = -2;   // no completed display set to take
+// What a PES data field fed to the decoder held.
+enum class DvbSubFeed {
+    kWhole,    // every segment read
+    kDamaged,  // something malformed or truncated was skipped (the log says what)
+};
+
+// Whether a display set was handed out.
+enum class DvbSubTake {
+    kTaken,
+    kNone,  // no completed (or, queued, no due) display set
+};
 
 // Page states of a page composition.
 const int kDvbSubNormalCase = 0;
@@ -106,18 +113,18 @@ struct DvbSubDecoder {
 void DvbSubReset(DvbSubDecoder* decoder, int compositionPage, int ancillaryPage);
 
 // The PES data field of one whole PES packet (from its 00 00 01 start) and its PTS (-1 when
-// absent). kDvbSubBad when it is not a private stream 1 packet or its lengths do not fit.
-int DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength,
-                     int64_t* pts);
+// absent). False when it is not a private stream 1 packet or its lengths do not fit.
+bool DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength,
+                      int64_t* pts);
 
 // One PES data field: data identifier 0x20, stream id 0, segments, end marker 0xFF.
 // Segments of other pages are ignored, bad ones skipped; after one whose framing is broken,
 // decoding goes on at the next segment of this page or the ancillary page that fits the data.
-// kDvbSubBad when anything was skipped.
-int DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, int64_t pts);
+// kDamaged when anything was skipped.
+DvbSubFeed DvbSubFeedPes(DvbSubDecoder* decoder, const uint8_t* data, size_t length, int64_t pts);
 
-// Moves the newest completed display set into `set`; kDvbSubNothing when there is none.
-int DvbSubTakeDisplaySet(DvbSubDecoder* decoder, DvbSubDisplaySet* set);
+// Moves the newest completed display set into `set`; kNone when there is none.
+DvbSubTake DvbSubTakeDisplaySet(DvbSubDecoder* decoder, DvbSubDisplaySet* set);
 
 // Exchanges two sets whose regions past their counts hold no pixels, as every set handed out
 // does: only the regions either one uses change places, not all sixteen palettes.

@@ -31,33 +31,34 @@ struct FieldTarget {
     bool keepOne;
 };
 
-// The entry map of a string of `bits` in the region, or kDvbSubBad when it does not fit:
-// strings deeper than their region are not drawn.
-int ChooseMap(const MapTables& maps, int bits, int depth, const uint8_t** map)
+// The entry map of a string of `bits` in the region, or false when it does not fit: strings
+// deeper than their region are not drawn.
+bool ChooseMap(const MapTables& maps, int bits, int depth, const uint8_t** map)
 {
     *map = nullptr;
     if (bits > depth)
-        return kDvbSubBad;
+        return false;
     if (bits == 2 && depth == 4)
         *map = maps.map2To4;
     else if (bits == 2 && depth == 8)
         *map = maps.map2To8;
     else if (bits == 4 && depth == 8)
         *map = maps.map4To8;
-    return kDvbSubOk;
+    return true;
 }
 
-int ReadMap(const uint8_t* data, size_t length, size_t* at, uint8_t* map, int entries, int bits)
+// False when the table runs past the data.
+bool ReadMap(const uint8_t* data, size_t length, size_t* at, uint8_t* map, int entries, int bits)
 {
     const size_t bytes = size_t(entries * bits / 8);
     if (*at + bytes > length)
-        return kDvbSubBad;
+        return false;
     for (int i = 0; i < entries; i++) {
         const uint8_t byte = data[*at + size_t(i * bits / 8)];
         map[i] = bits == 8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 0x0F);
     }
     *at += bytes;
-    return kDvbSubOk;
+    return true;
 }
 
 // The pen within the field: its line and the column the next string starts at.
@@ -66,53 +67,55 @@ struct Pen {
     int x;
 };
 
-int DrawString(const uint8_t* data, size_t length, size_t* at, int bits, const MapTables& maps,
-               const FieldTarget& target, Pen* pen)
+// False when the string runs past the data.
+bool DrawString(const uint8_t* data, size_t length, size_t* at, int bits, const MapTables& maps,
+                const FieldTarget& target, Pen* pen)
 {
     DvbSubRegion* region = target.region;
     const uint8_t* map = nullptr;
     uint8_t* row = nullptr;
     int width = 0;
     const int y = target.y + 2 * pen->line;
-    if (region && ChooseMap(maps, bits, region->depth, &map) == kDvbSubOk && y < region->height) {
+    if (region && ChooseMap(maps, bits, region->depth, &map) && y < region->height) {
         row = region->pixels.data() + size_t(y) * size_t(region->width);
         width = region->width;
     }
     int x = row ? pen->x : 0;
     size_t bit = *at * 8;
-    if (DvbSubPixelString(bits, data, length, &bit, map, target.keepOne, row, width, &x) != kDvbSubOk)
-        return kDvbSubBad;
+    if (!DvbSubPixelString(bits, data, length, &bit, map, target.keepOne, row, width, &x))
+        return false;
     if (row)
         pen->x = x;
     *at = bit / 8;
-    return kDvbSubOk;
+    return true;
 }
 
-// One field's data block; its lines go to every other row of the region.
-int DrawField(const uint8_t* data, size_t length, const FieldTarget& target)
+// One field's data block; its lines go to every other row of the region. False at the first
+// data type that is unknown or runs past the block.
+bool DrawField(const uint8_t* data, size_t length, const FieldTarget& target)
 {
     MapTables maps;
     Pen pen = {0, target.x};
     size_t at = 0;
     while (at < length) {
         const uint8_t type = data[at++];
-        int result = kDvbSubOk;
+        bool read = true;
         if (type == kString2 || type == kString4 || type == kString8)
-            result = DrawString(data, length, &at, type == kString2 ? 2 : type == kString4 ? 4 : 8, maps, target, &pen);
+            read = DrawString(data, length, &at, type == kString2 ? 2 : type == kString4 ? 4 : 8, maps, target, &pen);
         else if (type == kMap2To4)
-            result = ReadMap(data, length, &at, maps.map2To4, 4, 4);
+            read = ReadMap(data, length, &at, maps.map2To4, 4, 4);
         else if (type == kMap2To8)
-            result = ReadMap(data, length, &at, maps.map2To8, 4, 8);
+            read = ReadMap(data, length, &at, maps.map2To8, 4, 8);
         else if (type == kMap4To8)
-            result = ReadMap(data, length, &at, maps.map4To8, 16, 8);
+            read = ReadMap(data, length, &at, maps.map4To8, 16, 8);
         else if (type == kEndOfLine)
             pen = {pen.line + 1, target.x};
         else
-            result = kDvbSubBad;
-        if (result != kDvbSubOk)
-            return kDvbSubBad;
+            read = false;
+        if (!read)
+            return false;
     }
-    return kDvbSubOk;
+    return true;
 }
 
 }  // namespace
@@ -140,26 +143,26 @@ void DrawObject(const ObjectFields& fields, DvbSubRegion* region, const DvbSubOb
 
 // 7.2.5: id, version, coding method and non-modifying colour flag, then for pixels the two
 // field lengths and the fields.
-int DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
+DvbSubSegmentUse DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     if (length < 3) {
         if (DvbSubFirstDamage(decoder, kDamageObject))
             LogPrintf("TezoApp: DVB subtitle object data too short (%u bytes), skipped\n", unsigned(length));
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     const int id = body[0] << 8 | body[1];
     const int coding = body[2] >> 2 & 3;
     if (coding != kCodingPixels) {
         if (DvbSubFirstDamage(decoder, kDamageObject))
             LogPrintf("TezoApp: DVB subtitle object %d coded by method %d, skipped\n", id, coding);
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     const size_t topLength = length >= 7 ? size_t(body[3] << 8 | body[4]) : 0;
     const size_t bottomLength = length >= 7 ? size_t(body[5] << 8 | body[6]) : 0;
     if (length < 7 || 7 + topLength + bottomLength > length) {
         if (DvbSubFirstDamage(decoder, kDamageObject))
             LogPrintf("TezoApp: DVB subtitle object %d fields run past its segment, skipped\n", id);
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     ObjectFields fields = {body + 7, topLength, body + 7 + topLength, bottomLength, (body[2] & 0x02) != 0};
     if (bottomLength == 0) {
@@ -167,11 +170,10 @@ int DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
         fields.bottomLength = topLength;
     }
     const FieldTarget check = {nullptr, 0, 0, false};
-    if (DrawField(fields.top, topLength, check) != kDvbSubOk ||
-        DrawField(fields.bottom, fields.bottomLength, check) != kDvbSubOk) {
+    if (!DrawField(fields.top, topLength, check) || !DrawField(fields.bottom, fields.bottomLength, check)) {
         if (DvbSubFirstDamage(decoder, kDamageObject))
             LogPrintf("TezoApp: DVB subtitle object %d has a bad pixel data block, skipped\n", id);
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     for (DvbSubRegion& region : decoder->regions) {
         for (int o = 0; region.id >= 0 && o < region.objectCount; o++) {
@@ -179,5 +181,5 @@ int DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
                 DrawObject(fields, &region, region.objects[o]);
         }
     }
-    return kDvbSubOk;
+    return DvbSubSegmentUse::kApplied;
 }

@@ -18,28 +18,28 @@ void DvbSubStartEpoch(DvbSubDecoder* decoder)
 }
 
 // 7.2.1: version and window flag, width - 1, height - 1, then the window's edges.
-int DvbSubDisplayDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
+DvbSubSegmentUse DvbSubDisplayDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     const bool window = length >= 1 && (body[0] & 0x08);
     if (length < 5 || (window && length < 13)) {
         if (DvbSubFirstDamage(decoder, kDamageDisplay))
             LogPrintf("TezoApp: DVB subtitle display definition too short (%u bytes), skipped\n", unsigned(length));
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     decoder->displayWidth = (body[1] << 8 | body[2]) + 1;
     decoder->displayHeight = (body[3] << 8 | body[4]) + 1;
     decoder->windowX = window ? body[5] << 8 | body[6] : 0;
     decoder->windowY = window ? body[9] << 8 | body[10] : 0;
-    return kDvbSubOk;
+    return DvbSubSegmentUse::kApplied;
 }
 
 // 7.2.2: time-out, version and state, then 6 bytes per region: id, reserved, x, y.
-int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
+DvbSubSegmentUse DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     if (length < 2 || (length - 2) % 6 != 0) {
         if (DvbSubFirstDamage(decoder, kDamagePage))
             LogPrintf("TezoApp: DVB subtitle page composition of %u bytes, skipped\n", unsigned(length));
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     // An acquisition point sends the whole page, so the page is rebuilt from it as at a mode
     // change (ffmpeg's decoder does the same): nothing a lost display set left behind outlives it.
@@ -47,7 +47,7 @@ int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t le
     if (state == kDvbSubModeChange || state == kDvbSubAcquisitionPoint)
         DvbSubStartEpoch(decoder);
     if (!decoder->acquired)
-        return kDvbSubNothing;  // joined within a page: wait for its next start
+        return DvbSubSegmentUse::kAwaitingPageStart;
     decoder->timeOut = body[0];
     decoder->pageVersion = body[1] >> 4;
     decoder->placeCount = 0;
@@ -63,7 +63,7 @@ int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t le
         place.y = body[at + 4] << 8 | body[at + 5];
     }
     decoder->pending = true;
-    return kDvbSubOk;
+    return DvbSubSegmentUse::kApplied;
 }
 
 namespace {

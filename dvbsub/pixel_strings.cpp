@@ -193,8 +193,8 @@ bool ReadString(BitReader* reader, const RunTarget& target, int* column)
 
 }  // namespace
 
-int DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
-                      bool keepOne, uint8_t* row, int width, int* x)
+bool DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
+                       bool keepOne, uint8_t* row, int width, int* x)
 {
     BitReader reader = {data, length, *bit / 8, 0, 0, false};
     if (*bit % 8 != 0)
@@ -204,7 +204,7 @@ int DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit,
                        : bits == 4 ? ReadString<Step4>(&reader, target, x)
                                    : ReadString<Step8>(&reader, target, x);
     if (!ended)
-        return kDvbSubBad;
+        return false;
     *bit = (reader.next - size_t(reader.held) / 8) * 8;
-    return kDvbSubOk;
+    return true;
 }

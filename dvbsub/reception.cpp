@@ -93,14 +93,14 @@ void HandlePes(ReaderState* state, const uint8_t* pes, size_t length)
     const uint8_t* payload;
     size_t payloadLength;
     int64_t pts;
-    if (DvbSubPesPayload(pes, length, &payload, &payloadLength, &pts) != kDvbSubOk) {
+    if (!DvbSubPesPayload(pes, length, &payload, &payloadLength, &pts)) {
         if (DvbSubFirstDamage(&state->decoder, kDamagePesData))
             LogPrintf("TezoApp: DVB subtitle PES header broken, skipped\n");
         return;
     }
     const int64_t arrivalMs = MonotonicMs();
     DvbSubFeedPes(&state->decoder, payload, payloadLength, pts);
-    if (DvbSubTakeDisplaySet(&state->decoder, &state->set) != kDvbSubOk)
+    if (DvbSubTakeDisplaySet(&state->decoder, &state->set) != DvbSubTake::kTaken)
         return;
     const int64_t stc = WorkerClock()->Now();
     const int64_t dueMs = DvbSubDueMs(&state->timing, arrivalMs, state->set.pts, stc, stream.recDelayMs);
@@ -178,11 +178,11 @@ int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int64_
     return due;
 }
 
-int StartDvbSubtitleReader(const DvbSubStream& wanted)
+bool StartDvbSubtitleReader(const DvbSubStream& wanted)
 {
     StopDvbSubtitleReader();
     if (!OpenFilter(wanted.pid))
-        return 0;
+        return false;
     stream = wanted;
     ReaderState* state = new ReaderState;
     DvbSubReset(&state->decoder, wanted.compositionPage, wanted.ancillaryPage);
@@ -193,11 +193,11 @@ int StartDvbSubtitleReader(const DvbSubStream& wanted)
         delete state;
         DemuxClose(descriptor);
         descriptor = -1;
-        return 0;
+        return false;
     }
     threadStarted = true;
     LogPrintf("TezoApp: DVB subtitles started %x, page %d\n", wanted.pid, wanted.compositionPage);
-    return 1;
+    return true;
 }
 
 void StopDvbSubtitleReader()
@@ -218,12 +218,12 @@ void StopDvbSubtitleReader()
         DropOldest();
 }
 
-int TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set)
+DvbSubTake TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set)
 {
     std::lock_guard<std::mutex> hold(queueLock);
     if (queueCount == 0 || queue[queueHead].dueMs > nowMs)
-        return kDvbSubNothing;
+        return DvbSubTake::kNone;
     DvbSubSwapSets(set, &queue[queueHead].set);
     DropOldest();
-    return kDvbSubOk;
+    return DvbSubTake::kTaken;
 }

@@ -26,11 +26,11 @@ struct DvbSubTiming {
 };
 int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int64_t stc, int recDelayMs);
 
-// 1 when the descriptor is set up and the thread runs; 0 otherwise (logged). The previous
-// stream, if any, is stopped first.
-int StartDvbSubtitleReader(const DvbSubStream& stream);
+// True when the descriptor is set up and the thread runs; false otherwise (logged). The
+// previous stream, if any, is stopped first.
+bool StartDvbSubtitleReader(const DvbSubStream& stream);
 // Ends the thread (within a read pause of 100 ms), stops the filter, drops the queued sets.
 void StopDvbSubtitleReader();
-// Moves the oldest queued set into `set` when it is due at `nowMs` (CLOCK_MONOTONIC);
-// kDvbSubNothing when none is.
-int TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set);
+// Moves the oldest queued set into `set` when it is due at `nowMs` (MonotonicMs); kNone when
+// none is.
+DvbSubTake TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set);

@@ -42,17 +42,17 @@ size_t PixelsHeldBesides(const DvbSubDecoder* decoder, const DvbSubRegion* regio
     return held;
 }
 
-// A new size or depth takes a new buffer; kDvbSubBad when the page's budget would be passed.
-int SizeRegion(DvbSubDecoder* decoder, DvbSubRegion* region, int id, int width, int height, int depth)
+// A new size or depth takes a new buffer; false when the page's budget would be passed.
+bool SizeRegion(DvbSubDecoder* decoder, DvbSubRegion* region, int id, int width, int height, int depth)
 {
     if (region->id == id && region->width == width && region->height == height && region->depth == depth)
-        return kDvbSubOk;
+        return true;
     const size_t bytes = size_t(width) * size_t(height);
     if (bytes > kDvbSubPixelBudget - PixelsHeldBesides(decoder, region)) {
         if (DvbSubFirstDamage(decoder, kDamageRegion))
             LogPrintf("TezoApp: DVB subtitle region %d of %dx%d refused, over the %u-byte budget\n", id, width,
                       height, unsigned(kDvbSubPixelBudget));
-        return kDvbSubBad;
+        return false;
     }
     region->pixels.assign(bytes, 0);
     region->id = id;
@@ -60,11 +60,12 @@ int SizeRegion(DvbSubDecoder* decoder, DvbSubRegion* region, int id, int width, 
     region->width = width;
     region->height = height;
     region->depth = depth;
-    return kDvbSubOk;
+    return true;
 }
 
-// 6 bytes per object (8 for character objects, whose colours are not used here).
-int ReadObjects(DvbSubDecoder* decoder, const uint8_t* list, size_t length, DvbSubRegion* region)
+// 6 bytes per object (8 for character objects, whose colours are not used here); false when
+// the list is cut within an object.
+bool ReadObjects(DvbSubDecoder* decoder, const uint8_t* list, size_t length, DvbSubRegion* region)
 {
     region->objectCount = 0;
     size_t at = 0;
@@ -85,21 +86,21 @@ int ReadObjects(DvbSubDecoder* decoder, const uint8_t* list, size_t length, DvbS
     if (at != length) {
         if (DvbSubFirstDamage(decoder, kDamageRegion))
             LogPrintf("TezoApp: DVB subtitle region %d object list truncated\n", region->id);
-        return kDvbSubBad;
+        return false;
     }
-    return kDvbSubOk;
+    return true;
 }
 
 }  // namespace
 
 // 7.2.3: id, version and fill flag, width, height, compatibility and depth, CLUT id, the
 // background code of each depth, then the objects.
-int DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
+DvbSubSegmentUse DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length)
 {
     if (length < kFixedBytes) {
         if (DvbSubFirstDamage(decoder, kDamageRegion))
             LogPrintf("TezoApp: DVB subtitle region composition too short (%u bytes), skipped\n", unsigned(length));
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     const int id = body[0];
     const int version = body[1] >> 4;
@@ -111,21 +112,22 @@ int DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t 
         if (DvbSubFirstDamage(decoder, kDamageRegion))
             LogPrintf("TezoApp: DVB subtitle region %d of %dx%d, depth code %d, skipped\n", id, width, height,
                       depthCode);
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     DvbSubRegion* region = RegionSlot(decoder, id);
     if (!region) {
         if (DvbSubFirstDamage(decoder, kDamageRegion))
             LogPrintf("TezoApp: DVB subtitle region %d refused, %d regions held already\n", id, kDvbSubMaxRegions);
-        return kDvbSubBad;
+        return DvbSubSegmentUse::kSkipped;
     }
     const int depth = 2 << (depthCode - 1);
-    if (SizeRegion(decoder, region, id, width, height, depth) != kDvbSubOk)
-        return kDvbSubBad;
+    if (!SizeRegion(decoder, region, id, width, height, depth))
+        return DvbSubSegmentUse::kSkipped;
     const int background = depth == 8 ? body[8] : depth == 4 ? body[9] >> 4 : body[9] >> 2 & 3;
     if (fill && region->version != version)
         std::fill(region->pixels.begin(), region->pixels.end(), uint8_t(background));
     region->version = version;
     region->clutId = body[7];
-    return ReadObjects(decoder, body + kFixedBytes, length - kFixedBytes, region);
+    return ReadObjects(decoder, body + kFixedBytes, length - kFixedBytes, region) ? DvbSubSegmentUse::kApplied
+                                                                                  : DvbSubSegmentUse::kSkipped;
 }

@@ -20,9 +20,15 @@ struct DvbSubSegment {
     size_t length;
 };
 
-// The segment at *offset, moving *offset past it. kDvbSubNothing at the end marker or the
-// end of the data; kDvbSubBad when the sync byte is wrong or the segment runs past the data.
-int DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSubSegment* segment);
+// What the data held at the place a segment was looked for.
+enum class DvbSubSegmentRead {
+    kSegment,
+    kEnd,     // the end marker, or the end of the data
+    kBroken,  // a wrong sync byte, or a segment running past the data
+};
+
+// The segment at *offset, moving *offset past it when there is one.
+DvbSubSegmentRead DvbSubNextSegment(const uint8_t* data, size_t length, size_t* offset, DvbSubSegment* segment);
 // Whether a whole PES packet is framed as EN 300 743 7.1 frames a subtitle packet: data
 // identifier 0x20, subtitle stream 0, segments each behind its sync byte 0x0F and within the
 // data, then the end marker 0xFF with nothing but 0xFF after it.
@@ -42,11 +48,18 @@ enum DvbSubDamage {
 // True the first time since the reset: the caller logs it then.
 bool DvbSubFirstDamage(DvbSubDecoder* decoder, DvbSubDamage kind);
 
-int DvbSubDisplayDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
-int DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
-int DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
-int DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
-int DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+// What became of a segment handed to its step.
+enum class DvbSubSegmentUse {
+    kApplied,
+    kSkipped,            // malformed, truncated or over a limit (logged once per kind)
+    kAwaitingPageStart,  // joined within a page: the page's next start is waited for
+};
+
+DvbSubSegmentUse DvbSubDisplayDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+DvbSubSegmentUse DvbSubPageComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+DvbSubSegmentUse DvbSubRegionComposition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+DvbSubSegmentUse DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
+DvbSubSegmentUse DvbSubObjectData(DvbSubDecoder* decoder, const uint8_t* body, size_t length);
 // Completes the pending display set into decoder->done.
 void DvbSubEndDisplaySet(DvbSubDecoder* decoder);
 
@@ -58,6 +71,6 @@ void DvbSubStartEpoch(DvbSubDecoder* decoder);
 // Decodes one 2-, 4- or 8-bit pixel code string from bit `*bit` of data, writing entries
 // through `map` (null: as coded) into row[*x...] up to width (null row: decode only), and
 // skipping code 1 when `keepOne` (the non-modifying colour). Moves *bit to the next byte
-// after the string. kDvbSubBad when the string runs past the data.
-int DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
-                      bool keepOne, uint8_t* row, int width, int* x);
+// after the string. False when the string runs past the data.
+bool DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
+                       bool keepOne, uint8_t* row, int width, int* x);

@@ -54,11 +54,11 @@ void FeedWholePes(DvbSubDecoder* decoder, DvbSubDisplaySet* set, const uint8_t* 
     const uint8_t* payload;
     size_t payloadLength;
     int64_t pts;
-    if (DvbSubPesPayload(own.get(), length, &payload, &payloadLength, &pts) != kDvbSubOk)
+    if (!DvbSubPesPayload(own.get(), length, &payload, &payloadLength, &pts))
         return;
     FUZZ_CHECK(payload >= own.get() && payload + payloadLength <= own.get() + length);
     DvbSubFeedPes(decoder, payload, payloadLength, pts);
-    if (DvbSubTakeDisplaySet(decoder, set) == kDvbSubOk) {
+    if (DvbSubTakeDisplaySet(decoder, set) == DvbSubTake::kTaken) {
         CheckSet(*set);
         DrawSet(*set);
     }
@@ -101,7 +101,7 @@ int FuzzDvbSubFeed(const uint8_t* data, size_t size)
         DvbSubFeedPes(decoder, field.get(), length, pts);
         pts += 3600;
         at += 2 + length;
-        if (DvbSubTakeDisplaySet(decoder, set) == kDvbSubOk)
+        if (DvbSubTakeDisplaySet(decoder, set) == DvbSubTake::kTaken)
             CheckSet(*set);
         size_t held = 0;
         for (const DvbSubRegion& region : decoder->regions)

@@ -17,6 +17,8 @@
 #include "tests/support/stub_wget.h"
 #include "daemon/tezo_app.h"
 #include "platform/web_request.h"
+#include "tests/support/process.h"
+#include "tests/support/set_clock.h"
 #include "tests/support/test_root.h"
 
 namespace {
@@ -297,8 +299,15 @@ bool HasEnded(pid_t pid)
 TEST_F(StatusProbeTest, SilentPidListEndsAfterTheDeadlineAsNoAnswer)
 {
     wget_.Hang("pids");
+    SetClock clock(1000000);
+    // The deadline passes by the clock once the stand-in wget is up, however long that took.
+    std::thread deadlinePasses([&] {
+        WaitUntil([&] { return wget_.LastPid("pids") > 0; }, 10000);
+        clock.Advance(kWebRequestTimeoutMs);
+    });
     int teletextPid = -1, firstNumber = -1;
     EXPECT_EQ(GetAllPids(&teletextPid, &firstNumber), -1);
+    deadlinePasses.join();
     EXPECT_EQ(firstNumber, -1);
     EXPECT_TRUE(HasEnded(wget_.LastPid("pids"))) << "wget is ended and reaped";
 }

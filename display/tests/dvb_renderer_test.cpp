@@ -9,6 +9,7 @@
 #include "display/framebuffer.h"
 #include "display/tests/renderer_fixture.h"
 #include "dvbsub/reception.h"
+#include "tests/support/set_clock.h"
 
 namespace {
 
@@ -61,10 +62,12 @@ TEST_F(DvbRenderer, EachSetReplacesThePreviousAndAnEmptyOneClears)
 
 TEST_F(DvbRenderer, TheTimeOutRemovesTheSubtitle)
 {
-    Show(*Bar(100, 480, 40, 10, 3), MonotonicMs() - 2000);
+    SetClock clock(1000000);
+    Show(*Bar(100, 480, 40, 10, 3), clock.Now());
+    clock.Advance(2000);
     EXPECT_EQ(app_->DvbRenderStep(), 0) << "a second of its time-out is left";
     EXPECT_GT(CountColour(kRedEntry), 0);
-    Show(*Bar(100, 480, 40, 10, 3), MonotonicMs() - 3000);
+    clock.Advance(1000);
     EXPECT_EQ(app_->DvbRenderStep(), 1);
     EXPECT_EQ(CountColour(kRedEntry), 0);
     EXPECT_EQ(app_->DvbRenderStep(), 0) << "removed once";

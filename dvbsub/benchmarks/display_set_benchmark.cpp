@@ -41,12 +41,12 @@ void BM_DisplaySet(benchmark::State& state)
     const uint8_t* payload;
     size_t length;
     int64_t pts;
-    if (DvbSubPesPayload(pes.data(), pes.size(), &payload, &length, &pts) != kDvbSubOk)
+    if (!DvbSubPesPayload(pes.data(), pes.size(), &payload, &length, &pts))
         state.SkipWithError("bad PES");
     size_t pixels = 0;
     for (auto _ : state) {
         DvbSubFeedPes(decoder.get(), payload, length, pts);
-        if (DvbSubTakeDisplaySet(decoder.get(), set.get()) != kDvbSubOk)
+        if (DvbSubTakeDisplaySet(decoder.get(), set.get()) != DvbSubTake::kTaken)
             state.SkipWithError("no display set");
         pixels = set->regions[0].pixels.size() + set->regions[1].pixels.size();
         benchmark::DoNotOptimize(set->regions[0].pixels.data());

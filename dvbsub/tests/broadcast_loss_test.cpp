@@ -45,11 +45,11 @@ std::vector<ReceivedSet> LoopThroughReadingPath(const std::string& path, int pas
                 const uint8_t* payload;
                 size_t payloadLength;
                 int64_t pts;
-                if (DvbSubPesPayload(pes, pesLength, &payload, &payloadLength, &pts) != kDvbSubOk)
+                if (!DvbSubPesPayload(pes, pesLength, &payload, &payloadLength, &pts))
                     continue;
                 DvbSubFeedPes(decoder.get(), payload, payloadLength, pts);
                 ReceivedSet set = {pass, std::unique_ptr<DvbSubDisplaySet>(new DvbSubDisplaySet)};
-                if (DvbSubTakeDisplaySet(decoder.get(), set.set.get()) == kDvbSubOk)
+                if (DvbSubTakeDisplaySet(decoder.get(), set.set.get()) == DvbSubTake::kTaken)
                     received.push_back(std::move(set));
             }
         },

@@ -21,13 +21,13 @@ struct Decoder {
     std::unique_ptr<DvbSubDecoder> decoder{new DvbSubDecoder};
     Decoder(int page = kPage, int ancillary = kPage) { DvbSubReset(decoder.get(), page, ancillary); }
 
-    int Feed(const std::vector<Bytes>& segments, int64_t pts = 900)
+    DvbSubFeed Feed(const std::vector<Bytes>& segments, int64_t pts = 900)
     {
         const Bytes pes = dvbsubgen::SubtitlePes(segments, pts);
         const uint8_t* payload;
         size_t length;
         int64_t readPts;
-        EXPECT_EQ(DvbSubPesPayload(pes.data(), pes.size(), &payload, &length, &readPts), kDvbSubOk);
+        EXPECT_TRUE(DvbSubPesPayload(pes.data(), pes.size(), &payload, &length, &readPts));
         return DvbSubFeedPes(decoder.get(), payload, length, readPts);
     }
 
@@ -35,7 +35,7 @@ struct Decoder {
     std::unique_ptr<DvbSubDisplaySet> Take()
     {
         std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
-        if (DvbSubTakeDisplaySet(decoder.get(), set.get()) != kDvbSubOk)
+        if (DvbSubTakeDisplaySet(decoder.get(), set.get()) != DvbSubTake::kTaken)
             set->regionCount = -1;
         return set;
     }
@@ -81,7 +81,7 @@ TEST(DvbSubDisplaySet, RegionsOfEachDepthAtTheirPlaces)
                       dvbsubgen::RegionCompositionSegment(kPage, Region(2, 3, 2, 8, {{11, 0, 0}}, 0x40)),
                       Object(10, bitmap, 2), Object(11, Picture(2, 1, {0xC0, 0x21}), 8),
                       dvbsubgen::EndOfDisplaySetSegment(kPage)}, 1234),
-              kDvbSubOk);
+              DvbSubFeed::kWhole);
     const auto set = d.Take();
     ASSERT_EQ(set->regionCount, 2);
     EXPECT_EQ(set->pts, 1234);
@@ -298,7 +298,7 @@ TEST(DvbSubPage, AncillaryPage)
 struct DamageCase {
     const char* name;
     Bytes object;  // replaces the good object segment
-    int feedResult;
+    DvbSubFeed feedResult;
 };
 
 // A damaged segment is skipped whole: the region keeps its background, nothing half drawn,
@@ -318,12 +318,12 @@ TEST(DvbSubDamage, BadSegmentsAreNotDrawn)
     Bytes lengthPastPes = good;
     lengthPastPes[4] = 0x7F;
     const DamageCase cases[] = {
-        {"field length past the segment", fieldPastSegment, kDvbSubOk},
-        {"unknown data type", unknownBlock, kDvbSubOk},
-        {"pixel string past its field", cutString, kDvbSubOk},
-        {"character coded object", characters, kDvbSubOk},
-        {"segment length past the PES", lengthPastPes, kDvbSubBad},
-        {"wrong sync byte", Bytes{0x0E, 0x13, 0x00, kPage, 0x00, 0x00}, kDvbSubBad},
+        {"field length past the segment", fieldPastSegment, DvbSubFeed::kWhole},
+        {"unknown data type", unknownBlock, DvbSubFeed::kWhole},
+        {"pixel string past its field", cutString, DvbSubFeed::kWhole},
+        {"character coded object", characters, DvbSubFeed::kWhole},
+        {"segment length past the PES", lengthPastPes, DvbSubFeed::kDamaged},
+        {"wrong sync byte", Bytes{0x0E, 0x13, 0x00, kPage, 0x00, 0x00}, DvbSubFeed::kDamaged},
     };
     for (const DamageCase& c : cases) {
         Decoder d;
@@ -364,7 +364,7 @@ TEST(DvbSubDamage, BrokenFramingCostsOnlyItsSegment)
                           dvbsubgen::RegionCompositionSegment(kPage, Region(1, 4, 2, 4, {{1, 0, 0}}, 9)),
                           dvbsubgen::RegionCompositionSegment(kPage, Region(2, 4, 2, 4, {{2, 0, 0}}, 9)), broken,
                           Object(2, bitmap, 4), dvbsubgen::EndOfDisplaySetSegment(kPage)}),
-                  kDvbSubBad) << c.name;
+                  DvbSubFeed::kDamaged) << c.name;
         const auto set = d.Take();
         ASSERT_EQ(set->regionCount, 2) << c.name;
         EXPECT_EQ(set->regions[0].pixels, c.stillDrawn ? bitmap.pixels : std::vector<uint8_t>(8, 9)) << c.name;

@@ -53,9 +53,9 @@ Picture DecodeAndLay(const std::string& tsPath, int width, int height, int* regi
         const uint8_t* payload;
         size_t length;
         int64_t pts;
-        EXPECT_EQ(DvbSubPesPayload(pes.data(), pes.size(), &payload, &length, &pts), kDvbSubOk);
-        EXPECT_EQ(DvbSubFeedPes(decoder.get(), payload, length, pts), kDvbSubOk);
-        if (*regions < 0 && DvbSubTakeDisplaySet(decoder.get(), set.get()) == kDvbSubOk)
+        EXPECT_TRUE(DvbSubPesPayload(pes.data(), pes.size(), &payload, &length, &pts));
+        EXPECT_EQ(DvbSubFeedPes(decoder.get(), payload, length, pts), DvbSubFeed::kWhole);
+        if (*regions < 0 && DvbSubTakeDisplaySet(decoder.get(), set.get()) == DvbSubTake::kTaken)
             *regions = set->regionCount;
     }
     return LayOnBlack(*set, width, height);
@@ -142,7 +142,7 @@ TEST(DvbSubGeneratorDamage, DamagedObjectsDrawNothing)
         const dvbsubgen::Bytes pes = dvbsubgen::SubtitlePes(segments, 0);
         DvbSubFeedPes(decoder.get(), pes.data() + 14, pes.size() - 14, 0);
         std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
-        ASSERT_EQ(DvbSubTakeDisplaySet(decoder.get(), set.get()), kDvbSubOk);
+        ASSERT_EQ(DvbSubTakeDisplaySet(decoder.get(), set.get()), DvbSubTake::kTaken);
         ASSERT_EQ(set->regionCount, 3);
         for (int r = 0; r < 3; r++)
             EXPECT_EQ(std::count(set->regions[r].pixels.begin(), set->regions[r].pixels.end(), 0),

@@ -11,6 +11,7 @@
 #include "platform/demux_protocol.h"
 #include "tests/support/fake_demux.h"
 #include "tests/support/process.h"
+#include "tests/support/set_clock.h"
 #include "tests/support/test_root.h"
 #include "tools/dvbsubgen/segments.h"
 
@@ -21,6 +22,7 @@ using dvbsubgen::Bytes;
 const int kPid = 0x321;
 const int kPage = 5;
 const int64_t kFarFuture = INT64_MAX / 2;
+const int64_t kClockStartMs = 1000000;
 
 struct DueCase {
     const char* what;
@@ -100,7 +102,7 @@ protected:
     void TearDown() override { StopDvbSubtitleReader(); }
 
     // Plays a subtitle and the set that clears it, 2 s of PTS apart, and starts reading.
-    int Start(FakeDemux* demux, int delayMs)
+    bool Start(FakeDemux* demux, int delayMs)
     {
         std::vector<Bytes> pieces = Pieces(dvbsubgen::SubtitlePes(DisplaySetSegments(false), 90000));
         for (const Bytes& piece : Pieces(dvbsubgen::SubtitlePes(DisplaySetSegments(true), 270000)))
@@ -113,7 +115,7 @@ protected:
     std::unique_ptr<DvbSubDisplaySet> Next(int64_t nowMs)
     {
         std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
-        if (!WaitUntil([&] { return TakeDueDisplaySet(nowMs, set.get()) == kDvbSubOk; }, 10000))
+        if (!WaitUntil([&] { return TakeDueDisplaySet(nowMs, set.get()) == DvbSubTake::kTaken; }, 10000))
             set->regionCount = -1;
         return set;
     }
@@ -124,7 +126,7 @@ protected:
 TEST_F(DvbSubReception, DecodesThePiecesOfItsPidIntoDisplaySets)
 {
     FakeDemux demux(root_, {});
-    ASSERT_EQ(Start(&demux, 0), 1);
+    ASSERT_TRUE(Start(&demux, 0));
     const auto shown = Next(kFarFuture);
     ASSERT_EQ(shown->regionCount, 1);
     EXPECT_EQ(shown->pts, 90000);
@@ -141,39 +143,46 @@ TEST_F(DvbSubReception, DecodesThePiecesOfItsPidIntoDisplaySets)
     EXPECT_TRUE(filtered);
 }
 
-// In playback a set waits RecDelay; the clearing set keeps its 2 s of PTS after it. Only
-// lower bounds are checked: a loaded machine may take the sets later, never sooner.
+// In playback a set waits RecDelay; the clearing set keeps its 2 s of PTS after it. The clock
+// stands still until both packets are stamped on arrival, then moves on in 100 ms steps; only
+// lower bounds are checked, as a set that reached the queue late is taken at a later step.
 TEST_F(DvbSubReception, PlaybackDelaysEverySet)
 {
     FakeDemux demux(root_, {});
-    const int64_t started = MonotonicMs();
-    ASSERT_EQ(Start(&demux, 3000), 1);
+    SetClock clock(kClockStartMs);
+    const int64_t started = clock.Now();
+    ASSERT_TRUE(Start(&demux, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return clock.Reads() >= 2; }, 10000)) << "both packets arrived";
     std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
+    const auto taken = [&] { return TakeDueDisplaySet(MonotonicMs(), set.get()) == DvbSubTake::kTaken; };
     const auto takeWhenDue = [&] {
-        return WaitUntil([&] { return TakeDueDisplaySet(MonotonicMs(), set.get()) == kDvbSubOk; }, 20000);
+        for (; clock.Now() - started < 20000; clock.Advance(100))
+            if (taken())
+                return true;
+        return WaitUntil(taken, 10000);
     };
     ASSERT_TRUE(takeWhenDue());
     EXPECT_EQ(set->regionCount, 1);
-    EXPECT_GE(MonotonicMs() - started, 3000);
+    EXPECT_GE(clock.Now() - started, 3000);
     ASSERT_TRUE(takeWhenDue());
     EXPECT_EQ(set->regionCount, 0);
-    EXPECT_GE(MonotonicMs() - started, 5000);
+    EXPECT_GE(clock.Now() - started, 5000);
 }
 
 TEST_F(DvbSubReception, StoppingDropsWhatIsQueuedAndAFailedFilterStartsNothing)
 {
     {
         FakeDemux demux(root_, {});
-        ASSERT_EQ(Start(&demux, 100000), 1);
+        ASSERT_TRUE(Start(&demux, 100000));
         // The thread has queued the sets (the clearing one is due even later).
         std::unique_ptr<DvbSubDisplaySet> set(new DvbSubDisplaySet);
-        ASSERT_TRUE(WaitUntil([&] { return TakeDueDisplaySet(kFarFuture, set.get()) == kDvbSubOk; }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return TakeDueDisplaySet(kFarFuture, set.get()) == DvbSubTake::kTaken; }, 10000));
         StopDvbSubtitleReader();
-        EXPECT_EQ(TakeDueDisplaySet(kFarFuture, set.get()), kDvbSubNothing);
+        EXPECT_EQ(TakeDueDisplaySet(kFarFuture, set.get()), DvbSubTake::kNone);
     }
     FakeDemux refusing(root_, {}, {kDemuxOpSetPesFilter});
     testing::internal::CaptureStderr();
-    EXPECT_EQ(StartDvbSubtitleReader({kPid, kPage, kPage, 0, 0}), 0);
+    EXPECT_FALSE(StartDvbSubtitleReader({kPid, kPage, kPage, 0, 0}));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("TezoApp: DVB subtitles: could not filter pid 321\n"),
               std::string::npos);
 }

@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 struct PesCase {
     const char* name;
     Bytes pes;
-    int result;
+    bool parsed;
     int64_t pts;
     size_t payloadLength;
 };
@@ -31,20 +31,20 @@ TEST(DvbSubPes, PayloadAndPts)
     Bytes cut = good;
     cut.resize(12);
     const PesCase cases[] = {
-        {"subtitle PES with a 33-bit PTS", good, kDvbSubOk, 0x1ABCDEF01LL, 2 + 6 + 1},
-        {"without PTS", noPts, kDvbSubOk, -1, 3},
-        {"video stream id", video, kDvbSubBad, 0, 0},
-        {"header length past the packet", longHeader, kDvbSubBad, 0, 0},
-        {"PTS flag with a header too short for it", shortPtsField, kDvbSubBad, 0, 0},
-        {"cut within the header", cut, kDvbSubBad, 0, 0},
-        {"too short for a header", Bytes{0x00, 0x00, 0x01}, kDvbSubBad, 0, 0},
+        {"subtitle PES with a 33-bit PTS", good, true, 0x1ABCDEF01LL, 2 + 6 + 1},
+        {"without PTS", noPts, true, -1, 3},
+        {"video stream id", video, false, 0, 0},
+        {"header length past the packet", longHeader, false, 0, 0},
+        {"PTS flag with a header too short for it", shortPtsField, false, 0, 0},
+        {"cut within the header", cut, false, 0, 0},
+        {"too short for a header", Bytes{0x00, 0x00, 0x01}, false, 0, 0},
     };
     for (const PesCase& c : cases) {
         const uint8_t* payload = nullptr;
         size_t length = 0;
         int64_t pts = 0;
-        EXPECT_EQ(DvbSubPesPayload(c.pes.data(), c.pes.size(), &payload, &length, &pts), c.result) << c.name;
-        if (c.result == kDvbSubOk) {
+        EXPECT_EQ(DvbSubPesPayload(c.pes.data(), c.pes.size(), &payload, &length, &pts), c.parsed) << c.name;
+        if (c.parsed) {
             EXPECT_EQ(pts, c.pts) << c.name;
             EXPECT_EQ(length, c.payloadLength) << c.name;
             EXPECT_EQ(payload[0], 0x20) << c.name;
@@ -55,7 +55,7 @@ TEST(DvbSubPes, PayloadAndPts)
 struct SegmentCase {
     const char* name;
     Bytes data;
-    int result;
+    DvbSubSegmentRead result;
     int type;
     int page;
     size_t length;
@@ -63,21 +63,23 @@ struct SegmentCase {
 
 TEST(DvbSubSegments, HeaderAndLength)
 {
+    const DvbSubSegmentRead found = DvbSubSegmentRead::kSegment, end = DvbSubSegmentRead::kEnd,
+                            broken = DvbSubSegmentRead::kBroken;
     const SegmentCase cases[] = {
-        {"page composition of page 0x123", {0x0F, 0x10, 0x01, 0x23, 0x00, 0x02, 0x05, 0x10}, kDvbSubOk, 0x10, 0x123, 2},
-        {"end of display set, empty body", {0x0F, 0x80, 0x00, 0x01, 0x00, 0x00}, kDvbSubOk, 0x80, 1, 0},
-        {"end of PES data marker", {0xFF, 0x0F}, kDvbSubNothing, 0, 0, 0},
-        {"no data left", {}, kDvbSubNothing, 0, 0, 0},
-        {"wrong sync byte", {0x0E, 0x10, 0x00, 0x01, 0x00, 0x00}, kDvbSubBad, 0, 0, 0},
-        {"header cut", {0x0F, 0x10, 0x00, 0x01, 0x00}, kDvbSubBad, 0, 0, 0},
-        {"length past the data", {0x0F, 0x10, 0x00, 0x01, 0x00, 0x03, 0x05, 0x10}, kDvbSubBad, 0, 0, 0},
-        {"length of 65535 past the data", {0x0F, 0x13, 0x00, 0x01, 0xFF, 0xFF, 0x00}, kDvbSubBad, 0, 0, 0},
+        {"page composition of page 0x123", {0x0F, 0x10, 0x01, 0x23, 0x00, 0x02, 0x05, 0x10}, found, 0x10, 0x123, 2},
+        {"end of display set, empty body", {0x0F, 0x80, 0x00, 0x01, 0x00, 0x00}, found, 0x80, 1, 0},
+        {"end of PES data marker", {0xFF, 0x0F}, end, 0, 0, 0},
+        {"no data left", {}, end, 0, 0, 0},
+        {"wrong sync byte", {0x0E, 0x10, 0x00, 0x01, 0x00, 0x00}, broken, 0, 0, 0},
+        {"header cut", {0x0F, 0x10, 0x00, 0x01, 0x00}, broken, 0, 0, 0},
+        {"length past the data", {0x0F, 0x10, 0x00, 0x01, 0x00, 0x03, 0x05, 0x10}, broken, 0, 0, 0},
+        {"length of 65535 past the data", {0x0F, 0x13, 0x00, 0x01, 0xFF, 0xFF, 0x00}, broken, 0, 0, 0},
     };
     for (const SegmentCase& c : cases) {
         size_t offset = 0;
         DvbSubSegment segment = {};
         EXPECT_EQ(DvbSubNextSegment(c.data.data(), c.data.size(), &offset, &segment), c.result) << c.name;
-        if (c.result == kDvbSubOk) {
+        if (c.result == DvbSubSegmentRead::kSegment) {
             EXPECT_EQ(segment.type, c.type) << c.name;
             EXPECT_EQ(segment.page, c.page) << c.name;
             EXPECT_EQ(segment.length, c.length) << c.name;
@@ -127,13 +129,13 @@ TEST(DvbSubPixelStrings, HandCodedForms)
         std::vector<uint8_t> row(64, 0xEE);
         int x = 0;
         size_t bit = 0;
-        const int result = DvbSubPixelString(c.bits, c.coded.data(), c.coded.size(), &bit, nullptr, false,
+        const bool ended = DvbSubPixelString(c.bits, c.coded.data(), c.coded.size(), &bit, nullptr, false,
                                              row.data(), int(row.size()), &x);
         if (c.bytesUsed == 0) {
-            EXPECT_EQ(result, kDvbSubBad) << c.name;
+            EXPECT_FALSE(ended) << c.name;
             continue;
         }
-        ASSERT_EQ(result, kDvbSubOk) << c.name;
+        ASSERT_TRUE(ended) << c.name;
         EXPECT_EQ(bit, c.bytesUsed * 8) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(row.begin(), row.begin() + x), c.pixels) << c.name;
         EXPECT_EQ(row[size_t(x)], 0xEE) << c.name;
@@ -154,8 +156,8 @@ TEST(DvbSubPixelStrings, GeneratorRoundTripPerDepth)
         std::vector<uint8_t> row(codes.size(), 0xEE);
         int x = 0;
         size_t bit = 0;
-        ASSERT_EQ(DvbSubPixelString(bits, coded.data(), coded.size(), &bit, nullptr, false, row.data(),
-                                    int(row.size()), &x), kDvbSubOk) << bits;
+        ASSERT_TRUE(DvbSubPixelString(bits, coded.data(), coded.size(), &bit, nullptr, false, row.data(),
+                                      int(row.size()), &x)) << bits;
         EXPECT_EQ(row, codes) << bits;
         EXPECT_EQ(bit, coded.size() * 8) << bits;
 
@@ -163,8 +165,8 @@ TEST(DvbSubPixelStrings, GeneratorRoundTripPerDepth)
         narrow.push_back(0xAB);  // past the region: must stay
         x = 0;
         bit = 0;
-        ASSERT_EQ(DvbSubPixelString(bits, coded.data(), coded.size(), &bit, nullptr, false, narrow.data(), 10, &x),
-                  kDvbSubOk) << bits;
+        ASSERT_TRUE(DvbSubPixelString(bits, coded.data(), coded.size(), &bit, nullptr, false, narrow.data(), 10, &x))
+            << bits;
         EXPECT_EQ(x, 10) << bits;
         EXPECT_EQ(narrow[10], 0xAB) << bits;
     }

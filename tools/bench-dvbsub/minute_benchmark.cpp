@@ -193,10 +193,10 @@ void DecodeAndShow(DvbWork* work, TezoApp* app, const uint8_t* pes, size_t lengt
     const uint8_t* payload;
     size_t payloadLength;
     int64_t pts;
-    if (DvbSubPesPayload(pes, length, &payload, &payloadLength, &pts) != kDvbSubOk)
+    if (!DvbSubPesPayload(pes, length, &payload, &payloadLength, &pts))
         return;
     DvbSubFeedPes(&work->decoder, payload, payloadLength, pts);
-    if (DvbSubTakeDisplaySet(&work->decoder, &work->set) != kDvbSubOk)
+    if (DvbSubTakeDisplaySet(&work->decoder, &work->set) != DvbSubTake::kTaken)
         return;
     app->ShowDvbDisplaySet(work->set, pts / 90);
     size_t pixelBytes = 0;
