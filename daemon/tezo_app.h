@@ -59,6 +59,8 @@ public:
     void RestartSubtitles(int pid, int page);
 
     // Subtitle renderer.
+    void MeasureLineMetrics();
+    void ChooseColours();
     void ResetSubtitleRing();
     int CaptureSubtitlePage();
     int RenderStep();
@@ -144,5 +146,8 @@ public:
     pthread_t renderThread;
 };
 
-extern TezoApp* appInstance;
+// The one application object, set by its constructor; the render thread reaches it only through
+// this. Defined here, with the class, so that the renderer's library needs nothing of the
+// worker's library, which stands above it.
+inline TezoApp* appInstance = nullptr;
 TezoApp* GetApp();

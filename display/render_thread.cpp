@@ -4,14 +4,11 @@
 #include <unistd.h>
 
 #include "daemon/tezo_app.h"
-#include "display/framebuffer.h"
 #include "dvbsub/reception.h"
 #include "platform/log.h"
 #include "platform/presentation_clock.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
-
-TezoApp* appInstance = nullptr;
 
 TezoApp* GetApp()
 {
@@ -81,14 +78,4 @@ void TezoApp::StopRenderThread()
     dvbClearAtMs = -1;
     renderRunning = false;
     onAirSearching = false;
-}
-
-TezoApp::~TezoApp()
-{
-    StopRenderThread();
-    if (display != nullptr) {
-        display->Close();
-        delete display;
-        display = nullptr;
-    }
 }
