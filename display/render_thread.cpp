@@ -1,9 +1,11 @@
-// The render thread: every 50 ms, copy the subtitle page when it changed and show it when due,
-// or show the DVB subtitle display set that is due.
+// The render thread, started with the teletext reception or the DVB subtitles' reader: every
+// 50 ms, copy the subtitle page when it changed and show it when due, or show the DVB subtitle
+// display set that is due.
 #include <pthread.h>
 #include <unistd.h>
 
 #include "daemon/tezo_app.h"
+#include "display/subtitle_delays.h"
 #include "dvbsub/reception.h"
 #include "platform/log.h"
 #include "platform/presentation_clock.h"
@@ -47,6 +49,20 @@ void TezoApp::StartRenderThread(int pid, int page)
     displayedSubPage = 0;
     StartTeletext(pid);
     LaunchRenderThread();
+}
+
+bool TezoApp::StartDvbRenderThread()
+{
+    const DvbSubStream stream = {dvbSubtitle.pid, dvbSubtitle.compositionPage, dvbSubtitle.ancillaryPage,
+                                 RecDelayMs(mode), SubtitleDelayMs()};
+    if (StartDvbSubtitleReader(stream) == 0) {
+        // Not running: the next status report is a change again, and tries again.
+        dvbSubtitle = DvbSubtitleChoice{};
+        return false;
+    }
+    dvbClearAtMs = -1;
+    LaunchRenderThread();
+    return true;
 }
 
 void TezoApp::LaunchRenderThread()

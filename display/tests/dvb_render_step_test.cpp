@@ -36,13 +36,13 @@ std::unique_ptr<DvbSubDisplaySet> Bar(int x, int y, int width, int height, int t
     return set;
 }
 
-class DvbRenderer : public Renderer {
+class DvbRenderStep : public Renderer {
 protected:
     void Show(const DvbSubDisplaySet& set, int64_t nowMs = MonotonicMs()) { app_->ShowDvbDisplaySet(set, nowMs); }
     uint8_t Pixel(int x, int y) const { return app_->display->ReadPixel(x, y); }
 };
 
-TEST_F(DvbRenderer, EachSetReplacesThePreviousAndAnEmptyOneClears)
+TEST_F(DvbRenderStep, EachSetReplacesThePreviousAndAnEmptyOneClears)
 {
     Show(*Bar(100, 480, 40, 10));
     EXPECT_EQ(Pixel(100, 480), kRedEntry);
@@ -59,7 +59,7 @@ TEST_F(DvbRenderer, EachSetReplacesThePreviousAndAnEmptyOneClears)
     EXPECT_EQ(CountColour(kRedEntry), 0);
 }
 
-TEST_F(DvbRenderer, TheTimeOutRemovesTheSubtitle)
+TEST_F(DvbRenderStep, TheTimeOutRemovesTheSubtitle)
 {
     Show(*Bar(100, 480, 40, 10, 3), MonotonicMs() - 2000);
     EXPECT_EQ(app_->DvbRenderStep(), 0) << "a second of its time-out is left";
@@ -72,7 +72,7 @@ TEST_F(DvbRenderer, TheTimeOutRemovesTheSubtitle)
 
 // Its own red at the probed column is no window of enigma's; a menu pixel is, even in the
 // subtitle's own red when it lies outside the subtitle.
-TEST_F(DvbRenderer, StaysOffEnigmasWindowsButNotOffItsOwnColours)
+TEST_F(DvbRenderStep, StaysOffEnigmasWindowsButNotOffItsOwnColours)
 {
     Show(*Bar(170, 290, 40, 20));
     ASSERT_EQ(Pixel(180, 300), kRedEntry);
@@ -99,7 +99,7 @@ TEST_F(DvbRenderer, StaysOffEnigmasWindowsButNotOffItsOwnColours)
     EXPECT_EQ(CountColour(kRedEntry), 0);
 }
 
-TEST_F(DvbRenderer, DisableFlagErasesButDrawsNothing)
+TEST_F(DvbRenderStep, DisableFlagErasesButDrawsNothing)
 {
     Show(*Bar(100, 480, 40, 10));
     root_.WriteFile("/tmp/.Tezo_Disable", "");
