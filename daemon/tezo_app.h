@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "display/screen_area.h"
+#include "display/text_measure.h"
 #include "dvbsub/dvbsub.h"
 #include "platform/fbdev.h"
 #include "selection/dvb_selection.h"
@@ -20,11 +21,6 @@ struct SubtitleEntry {
     char text[920];
     int characterSet;
     int64_t dueMs;
-};
-
-struct LineMetrics {
-    int glyphHeight;
-    int descent;
 };
 
 const int kSubtitleRingSize = 10;

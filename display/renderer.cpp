@@ -7,7 +7,7 @@
 #include "display/charset.h"
 #include "display/framebuffer.h"
 #include "display/subtitle_delays.h"
-#include "display/subtitle_page.h"
+#include "display/page_layout.h"
 #include "display/subtitle_text.h"
 #include "display/teletext_colours.h"
 #include "platform/clock.h"
