@@ -72,9 +72,11 @@ int CutPieces(TextMeasure& measure, const SubtitlePage& page, int size, bool bre
 
 // The lowest row keeps its specified baseline; each piece above it is one pitch higher, each
 // other row as many pitches as its slot says, plus the rows that breaks added below it.
-void PlaceRows(const SubtitlePage& page, long long lowest, long long pitch, PageLayout* layout)
+void PlaceRows(const SubtitlePage& page, int topOffset, long long specifiedPitch, PageLayout* layout)
 {
     const int lowestSlot = Slot(page.rowIndex[page.count - 1]);
+    const long long lowest = topOffset + lowestSlot * specifiedPitch + kLowestBaseline;
+    const long long pitch = layout->layout.pitch;
     long long added = 0;
     for (int i = layout->count - 1; i >= 0; i--) {
         LaidOutLine& piece = layout->lines[i];
@@ -101,8 +103,9 @@ void PlaceColumn(const SubtitlePage& page, const PageLayoutSettings& settings, c
         return;
     const LineLayout& line = layout->layout;
     const long long outline = std::max(settings.OutlineSize, 0);
-    layout->band = WidenedBand(layout->band, piece->baseline - std::max<long long>(line.pitch, line.glyphHeight + outline) - 1,
-                               piece->baseline + std::max<long long>(settings.bandMargin, line.depth + outline) + 1);
+    const long long top = piece->baseline - std::max<long long>(line.pitch, line.glyphHeight + outline) - 1;
+    const long long bottom = piece->baseline + std::max<long long>(settings.bandMargin, line.depth + outline) + 1;
+    layout->band = WidenedBand(layout->band, top, bottom);
     char32_t text[kSubtitleTextBytes];
     CopyLineText(page, *piece, text);
     piece->visible = true;
@@ -151,8 +154,7 @@ PageLayout LayOutPage(const SubtitlePage& page, const PageLayoutSettings& settin
 
     const bool breakLines = size != format.size && size == SmallestFittedSize(format.size);
     layout.count = CutPieces(measure, page, size, breakLines, room, layout.lines);
-    const int lowestSlot = Slot(page.rowIndex[page.count - 1]);
-    PlaceRows(page, format.topOffset + lowestSlot * specified.pitch + kLowestBaseline, layout.layout.pitch, &layout);
+    PlaceRows(page, format.topOffset, specified.pitch, &layout);
     for (int i = 0; i < layout.count; i++)
         PlaceColumn(page, settings, room, measure, &layout, &layout.lines[i]);
     return layout;

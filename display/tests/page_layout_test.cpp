@@ -220,11 +220,18 @@ TEST(PageLayout, ATooWidePageShrinksAsOneAndBreaksAtABlank)
         int size;
         std::vector<Piece> pieces;
     } cases[] = {
-        {"a page that fits keeps its size", {{19, "Oui."}, {21, "Non, pas encore."}}, 40, {{0, 0, 4, 485}, {1, 0, 16, 530}}},
+        {"a page that fits keeps its size",
+         {{19, "Oui."}, {21, "Non, pas encore."}},
+         40,
+         {{0, 0, 4, 485}, {1, 0, 16, 530}}},
         {"one line too wide: the whole page at 10/12, at that size's pitch",
          {{19, "ab"}, {21, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}},
          33,
          {{0, 0, 2, 492}, {1, 0, 36, 530}}},
+        {"shrunk with its lowest row a slot up: that row stays where the set size puts it",
+         {{17, "ab"}, {19, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}},
+         33,
+         {{0, 0, 2, 447}, {1, 0, 36, 485}}},
         {"too long at 8/12: broken at the last blank that fits, the rest below, the row above moved up",
          {{19, "Oui."}, {21, "WWWWW WWWWW WWWWW WWWWW WWWWW"}},
          27,
