@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "display/screen_area.h"
+#include "display/text_measure.h"
 #include "dvbsub/dvbsub.h"
 #include "platform/fbdev.h"
 #include "selection/dvb_selection.h"
@@ -21,11 +22,6 @@ struct SubtitleEntry {
     char text[920];
     int characterSet;
     int64_t dueMs;
-};
-
-struct LineMetrics {
-    int glyphHeight;
-    int descent;
 };
 
 const int kSubtitleRingSize = 10;
@@ -61,6 +57,8 @@ public:
     void RestartSubtitles(int pid, int page);
 
     // Subtitle renderer.
+    void MeasureLineMetrics();
+    void ChooseColours();
     void ResetSubtitleRing();
     int CaptureSubtitlePage();
     int RenderStep();
@@ -149,5 +147,8 @@ public:
     pthread_t renderThread;
 };
 
-extern TezoApp* appInstance;
+// The one application object, set by its constructor; the render thread reaches it only through
+// this. Defined here, with the class, so that the renderer's library needs nothing of the
+// worker's library, which stands above it.
+inline TezoApp* appInstance = nullptr;
 TezoApp* GetApp();

@@ -6,11 +6,9 @@
 #include FT_CACHE_H
 #include <linux/fb.h>
 
+#include "display/screen_area.h"
 #include "platform/fbdev.h"
 
-// enigma's OSD mode: 720 x 576 pixels, one palette index per pixel; 0 erases.
-const int kScreenWidth = 720;
-const int kScreenHeight = 576;
 // The colour that makes RenderChar measure instead of draw.
 const int kMeasureOnly = -1;
 

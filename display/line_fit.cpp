@@ -9,20 +9,17 @@ namespace {
 // A teletext row holds at most 40 characters; anything longer is not broken.
 const int kLongestText = 255;
 
-int WidestText(FrameBuffer* display, int size, const char32_t* const* texts, int count)
+int WidestText(TextMeasure& measure, int size, const char32_t* const* texts, int count)
 {
     int widest = 0;
-    for (int i = 0; i < count; i++) {
-        int width = 0, tallest = 0, deepest = 0;
-        display->MeasureText(size, texts[i], &width, &tallest, &deepest);
-        widest = std::max(widest, width);
-    }
+    for (int i = 0; i < count; i++)
+        widest = std::max(widest, measure.Width(size, texts[i]));
     return widest;
 }
 
-bool PageFits(FrameBuffer* display, int size, const char32_t* const* texts, int count, const LineRoom& room)
+bool PageFits(TextMeasure& measure, int size, const char32_t* const* texts, int count, const LineRoom& room)
 {
-    return LineFits(room, WidestText(display, size, texts, count));
+    return LineFits(room, WidestText(measure, size, texts, count));
 }
 
 // A shrunk page takes one of a few sizes, in twelfths of the setting down to eight twelfths:
@@ -35,11 +32,9 @@ int ShrunkSize(int size, int twelfths)
     return static_cast<int>((static_cast<long long>(size) * twelfths + kTwelfths / 2) / kTwelfths);
 }
 
-bool TextFits(FrameBuffer* display, int size, const char32_t* text, const LineRoom& room)
+bool TextFits(TextMeasure& measure, int size, const char32_t* text, const LineRoom& room)
 {
-    int width = 0, tallest = 0, deepest = 0;
-    display->MeasureText(size, text, &width, &tallest, &deepest);
-    return LineFits(room, width);
+    return LineFits(room, measure.Width(size, text));
 }
 
 } // namespace
@@ -62,20 +57,20 @@ int SmallestFittedSize(int size)
     return ShrunkSize(size, kSmallestTwelfths);
 }
 
-int FitSize(FrameBuffer* display, int size, const char32_t* const* texts, int count, const LineRoom& room)
+int FitSize(TextMeasure& measure, int size, const char32_t* const* texts, int count, const LineRoom& room)
 {
-    const int widest = WidestText(display, size, texts, count);
+    const int widest = WidestText(measure, size, texts, count);
     if (widest == 0 || LineFits(room, widest))
         return size;
     for (int twelfths = kTwelfths - 1; twelfths > kSmallestTwelfths; twelfths--) {
         const int shrunk = ShrunkSize(size, twelfths);
-        if (shrunk < size && PageFits(display, shrunk, texts, count, room))
+        if (shrunk < size && PageFits(measure, shrunk, texts, count, room))
             return shrunk;
     }
     return std::min(size, SmallestFittedSize(size));
 }
 
-void BreakLine(FrameBuffer* display, int size, const char32_t* text, const LineRoom& room, int* headLength,
+void BreakLine(TextMeasure& measure, int size, const char32_t* text, const LineRoom& room, int* headLength,
                int* restStart)
 {
     int length = 0;
@@ -83,7 +78,7 @@ void BreakLine(FrameBuffer* display, int size, const char32_t* text, const LineR
         length++;
     *headLength = length;
     *restStart = -1;
-    if (length > kLongestText || TextFits(display, size, text, room))
+    if (length > kLongestText || TextFits(measure, size, text, room))
         return;
     char32_t head[kLongestText + 1];
     for (int blank = length - 1; blank > 0; blank--) {
@@ -92,7 +87,7 @@ void BreakLine(FrameBuffer* display, int size, const char32_t* text, const LineR
             continue;
         std::copy(text, text + blank, head);
         head[blank] = 0;
-        if (!TextFits(display, size, head, room))
+        if (!TextFits(measure, size, head, room))
             continue;
         int rest = blank;
         while (text[rest] == U' ')

@@ -1,7 +1,8 @@
 // Keeping subtitle lines whole on screen: the font size a page needs to fit between the safe
 // margins, and where a line too long even at the smallest size breaks.
 #pragma once
-#include "display/framebuffer.h"
+#include "display/screen_area.h"
+#include "display/text_measure.h"
 
 // Old televisions hide the outer few percent of the picture, on either side.
 const int kSafeMargin = 36;
@@ -26,11 +27,11 @@ int SmallestFittedSize(int size);
 
 // `size` when every one of `count` texts fits at it; else the largest of the sizes 11/12, 10/12,
 // 9/12 and 8/12 of it (rounded) at which they all fit; else the smallest of those.
-int FitSize(FrameBuffer* display, int size, const char32_t* const* texts, int count, const LineRoom& room);
+int FitSize(TextMeasure& measure, int size, const char32_t* const* texts, int count, const LineRoom& room);
 
 // Where a text that does not fit at `size` is broken: *headLength is the length of what stays
 // on its row (its last blank that fits, blanks before it dropped) and *restStart where the
 // continuation starts. A text that fits, or whose first word already does not, stays whole
 // (*headLength = its length, *restStart = -1).
-void BreakLine(FrameBuffer* display, int size, const char32_t* text, const LineRoom& room, int* headLength,
+void BreakLine(TextMeasure& measure, int size, const char32_t* text, const LineRoom& room, int* headLength,
                int* restStart);

@@ -1,17 +1,16 @@
-// The render thread: every 50 ms, copy the subtitle page when it changed and show it when due,
-// or show the DVB subtitle display set that is due.
+// The render thread, started with the teletext reception or the DVB subtitles' reader: every
+// 50 ms, copy the subtitle page when it changed and show it when due, or show the DVB subtitle
+// display set that is due.
 #include <pthread.h>
 #include <unistd.h>
 
 #include "daemon/tezo_app.h"
-#include "display/framebuffer.h"
+#include "display/subtitle_delays.h"
 #include "dvbsub/reception.h"
 #include "platform/log.h"
 #include "platform/presentation_clock.h"
 #include "teletext/acquisition.h"
 #include "teletext/page_store.h"
-
-TezoApp* appInstance = nullptr;
 
 TezoApp* GetApp()
 {
@@ -53,6 +52,21 @@ void TezoApp::StartRenderThread(int pid, int page)
     LaunchRenderThread();
 }
 
+bool TezoApp::StartDvbRenderThread()
+{
+    const DvbSubStream stream = {dvbSubtitle.pid, dvbSubtitle.compositionPage, dvbSubtitle.ancillaryPage,
+                                 RecDelayMs(mode), SubtitleDelayMs()};
+    if (!StartDvbSubtitleReader(stream)) {
+        // Not running: the next status report is a change again, and tries again.
+        dvbSubtitle = DvbSubtitleChoice{};
+        return false;
+    }
+    dvbClearAtMs = -1;
+    output = kOutputDvbSubtitles;
+    LaunchRenderThread();
+    return true;
+}
+
 void TezoApp::LaunchRenderThread()
 {
     brokenRowTold = false;
@@ -82,14 +96,4 @@ void TezoApp::StopRenderThread()
     dvbClearAtMs = -1;
     renderRunning = false;
     output = kOutputNothing;
-}
-
-TezoApp::~TezoApp()
-{
-    StopRenderThread();
-    if (display != nullptr) {
-        display->Close();
-        delete display;
-        display = nullptr;
-    }
 }

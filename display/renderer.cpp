@@ -1,14 +1,13 @@
-// The subtitle renderer: the application object's display side, the ring of pending pages and
-// the step that shows the oldest one when it is due.
+// The subtitle renderer: the line metrics and colours it draws with, the ring of pending pages
+// and the step that shows the oldest one when it is due.
 #include <cstring>
 
-#include "daemon/enigma_status.h"
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
 #include "display/subtitle_delays.h"
-#include "display/subtitle_page.h"
+#include "display/page_layout.h"
 #include "display/subtitle_text.h"
 #include "display/teletext_colours.h"
 #include "platform/clock.h"
@@ -55,38 +54,22 @@ void ChooseTextColours(const ColourMapEntry* map, uint8_t palette[kTeletextColou
 
 } // namespace
 
-TezoApp::TezoApp()
-    : display(nullptr), mode(-1), recording(0), videoFormat(kPictureFormat4x3), audioPid(-1), serviceId(-1), scanRetrying(false), programCount(0), subtitleStreamCount(0),
-      dvbSubtitle(), subtitleLanguage(nullptr), channelLanguage(), pageSpokenFor(false), onAirPid(-1), onAirServiceId(-1),
-      onAirSinceMs(0), onAirReported(false), output(kOutputNothing), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
-      renderRunning(false), brokenRowTold(false), normalMetrics(), wideMetrics(), teletextPalette(), hasColourMap(false),
-      colourMap(), dvbOwnColours(), dvbAreaCount(0), dvbAreas(), dvbClearAtMs(-1), dvbSet(), metricText(), shrunkMetrics(), renderThread(0)
+// The metric text in the subtitle language's own characters: the heights the rows are laid out
+// by, measured once at the two sizes the settings give.
+void TezoApp::MeasureLineMetrics()
 {
-    appInstance = this;
-    display = new FrameBuffer;
-    display->Open(Settings.Font);
-    if (InitTeletext() == 1)
-        selectedPage = 0x199;
-    teletextPid = 0;
-    programCount = 0;
-    const int latest = LatestSubPage(selectedPage);
-    displayedSubPage = latest == kNoSubPage ? 0 : latest;
-
-    bandMargin = Settings.FontSize / 3;
-    subtitleLanguage = Settings.Language;
-    bandTop = 576;
-    bandBottom = 0;
-    renderRunning = false;
-    ResetSubtitleRing();
-
     static_assert(sizeof metricText / sizeof metricText[0] == sizeof kMetricText, "the metric text");
     DecodeTeletextText(OwnCharacterSet(subtitleLanguage), kMetricText, metricText);
     normalMetrics = MeasureMetrics(display, Settings.FontSize, metricText);
     wideMetrics = MeasureMetrics(display, Settings.WideFontSize, metricText);
-    hasColourMap = display->ReadColourMap(colourMap) == 0;
-    ChooseTextColours(hasColourMap ? colourMap : nullptr, teletextPalette);
     for (LineMetrics& metrics : shrunkMetrics)
         metrics = {-1, 0};
+}
+
+void TezoApp::ChooseColours()
+{
+    hasColourMap = display->ReadColourMap(colourMap) == 0;
+    ChooseTextColours(hasColourMap ? colourMap : nullptr, teletextPalette);
 }
 
 const LineMetrics& TezoApp::MetricsAt(int size)

@@ -15,9 +15,6 @@
 
 namespace {
 
-// A glyph is at most 255 pixels: a line whose baseline is this far off the screen cannot reach it.
-const long long kReach = 1024;
-
 // Debugging aid for tests on a virtual receiver: with TEZO_TRACE_SUBTITLES naming a file, the
 // part of every line that was drawn is appended to it as the font engine got it, in UTF-8.
 // Unset, it costs one getenv.
@@ -37,24 +34,10 @@ void TraceSubtitleLine(const char32_t* text, int length)
 
 void WidenBand(TezoApp& app, long long top, long long bottom)
 {
-    if (bottom < 0 || top >= kScreenHeight || top > bottom)
-        return;
-    app.bandTop = static_cast<int>(std::min<long long>(app.bandTop, std::max(top, 0LL)));
-    const long long lowest = std::min<long long>(bottom, kScreenHeight - 1);
-    app.bandBottom = static_cast<int>(std::max<long long>(app.bandBottom, lowest));
+    const ScreenBand band = WidenedBand({app.bandTop, app.bandBottom}, top, bottom);
+    app.bandTop = band.top;
+    app.bandBottom = band.bottom;
 }
-
-namespace {
-
-// A line that fits starts where it always has; one that does not starts inside the safe margin
-// and is cut at the screen's edge, so that its beginning shows.
-int LineColumn(const LineRoom& room, int width)
-{
-    const int x = LineStart(room, width);
-    return room.centred && !LineFits(room, width) ? std::max(x, kSafeMargin + room.leftPad) : x;
-}
-
-} // namespace
 
 bool TezoApp::IsDisabled()
 {
@@ -65,30 +48,24 @@ bool TezoApp::IsDisabled()
     return true;
 }
 
-void DrawPageLine(TezoApp& app, const char32_t* text, const uint8_t* colours, long long baseline,
-                  const LineLayout& layout, const LineRoom& room)
+void DrawPageLine(TezoApp& app, const SubtitlePage& page, const PageLayout& layout, const LaidOutLine& line)
 {
+    char32_t text[kSubtitleTextBytes];
+    CopyLineText(page, line, text);
     int drawn = 0;
-    if (baseline > -kReach && baseline < kScreenHeight + kReach) {
-        // The rows a line touches, also where a small or negative row space leaves them outside the pitch.
-        const long long outline = std::max(Settings.OutlineSize, 0);
-        WidenBand(app, baseline - std::max<long long>(layout.pitch, layout.glyphHeight + outline) - 1,
-                  baseline + std::max<long long>(app.bandMargin, layout.depth + outline) + 1);
-        int width = 0, tallest = 0, deepest = 0;
-        app.display->MeasureText(layout.size, text, &width, &tallest, &deepest);
-        const int x = LineColumn(room, width);
-        const int avail = kScreenWidth - x;
-        const LineLook look = {layout.size,
+    if (line.visible) {
+        const LineLook look = {layout.layout.size,
                                Settings.UseBackground == 1 || Settings.UseBackground == 2,
-                               layout.glyphHeight,
-                               layout.depth,
+                               layout.layout.glyphHeight,
+                               layout.layout.depth,
                                Settings.BackgroundColor,
                                Settings.UseBackground != 1,
                                Settings.OutlineSize,
                                Settings.OutlineColor,
                                Settings.TextColor,
-                               colours};
-        drawn = DrawOutlinedLine(app.display, text, x, static_cast<int>(baseline), avail, std::min(width, avail), look);
+                               page.colours[line.line] + line.start};
+        drawn = DrawOutlinedLine(app.display, text, line.x, static_cast<int>(line.baseline), line.avail,
+                                 std::min(line.width, line.avail), look);
     }
     TraceSubtitleLine(text, drawn);
 }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "display/dvb_bitmap.h"
+#include "display/dvb_region_drawing.h"
 #include "display/framebuffer.h"
 #include "dvbsub/dvbsub.h"
 #include "dvbsub/pes_assembly.h"

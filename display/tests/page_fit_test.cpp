@@ -205,9 +205,32 @@ TEST_F(PageFit, LineTooLongAtTheSmallestSizeBreaksAtABlank)
     EXPECT_EQ(Ink(), 0) << "the erase covers the wrapped page";
 }
 
+// The project's font, measured by the font engine.
+class FontWidths : public TextMeasure {
+public:
+    explicit FontWidths(FrameBuffer* display) : display_(display) {}
+
+    int Width(int size, const char32_t* text) override
+    {
+        int width = 0, tallest = 0, deepest = 0;
+        display_->MeasureText(size, text, &width, &tallest, &deepest);
+        return width;
+    }
+
+    LineMetrics Metrics(int) override
+    {
+        ADD_FAILURE() << "fitting a size measures widths only";
+        return {0, 0};
+    }
+
+private:
+    FrameBuffer* display_;
+};
+
 TEST(FitSize, LargestOfAFewSizesThatFits)
 {
     OpenDisplay display;
+    FontWidths widths(&display.fb);
     const LineRoom room = {true, 0, 5, 6};
     const int sizes[] = {46, 42, 38, 35, 31};  // the setting, then 11/12 to 8/12 of it
     const char* const texts[] = {
@@ -218,7 +241,7 @@ TEST(FitSize, LargestOfAFewSizesThatFits)
         SCOPED_TRACE(utf8);
         const std::u32string codePoints = CodePointsFromUtf8(utf8);
         const char32_t* text = codePoints.c_str();
-        const int size = FitSize(&display.fb, 46, &text, 1, room);
+        const int size = FitSize(widths, 46, &text, 1, room);
         const int* step = std::find(std::begin(sizes), std::end(sizes), size);
         ASSERT_NE(step, std::end(sizes)) << size;
         int width = 0, tallest = 0, deepest = 0;

@@ -225,6 +225,9 @@ void TimeDvbMinute(DvbWork* work, TezoApp* app, DvbMinute* minute)
 }
 
 // A receiver root with the OSD file and the font, and the worker's application object on it.
+// The sets are shown by the render thread's own step (ShowDvbDisplaySet), not by the region
+// drawing alone: a set costs the worker the probe for enigma's windows and the erase of the set
+// before it too, and this figure is what the worker spends.
 std::unique_ptr<TezoApp> OpenWorkerDisplay(const TestRoot& root)
 {
     root.MakeDirs("/dev/fb");

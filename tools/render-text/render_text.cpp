@@ -14,7 +14,7 @@
 #include "display/charset.h"
 #include "display/framebuffer.h"
 #include "display/utf8.h"
-#include "display/subtitle_page.h"
+#include "display/page_layout.h"
 #include "platform/fbdev.h"
 #include "platform/osd_file.h"
 #include "platform/paths.h"

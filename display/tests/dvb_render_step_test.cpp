@@ -37,13 +37,13 @@ std::unique_ptr<DvbSubDisplaySet> Bar(int x, int y, int width, int height, int t
     return set;
 }
 
-class DvbRenderer : public Renderer {
+class DvbRenderStep : public Renderer {
 protected:
     void Show(const DvbSubDisplaySet& set, int64_t nowMs = MonotonicMs()) { app_->ShowDvbDisplaySet(set, nowMs); }
     uint8_t Pixel(int x, int y) const { return app_->display->ReadPixel(x, y); }
 };
 
-TEST_F(DvbRenderer, EachSetReplacesThePreviousAndAnEmptyOneClears)
+TEST_F(DvbRenderStep, EachSetReplacesThePreviousAndAnEmptyOneClears)
 {
     Show(*Bar(100, 480, 40, 10));
     EXPECT_EQ(Pixel(100, 480), kRedEntry);
@@ -60,7 +60,7 @@ TEST_F(DvbRenderer, EachSetReplacesThePreviousAndAnEmptyOneClears)
     EXPECT_EQ(CountColour(kRedEntry), 0);
 }
 
-TEST_F(DvbRenderer, TheTimeOutRemovesTheSubtitle)
+TEST_F(DvbRenderStep, TheTimeOutRemovesTheSubtitle)
 {
     SetClock clock(1000000);
     Show(*Bar(100, 480, 40, 10, 3), clock.Now());
@@ -75,7 +75,7 @@ TEST_F(DvbRenderer, TheTimeOutRemovesTheSubtitle)
 
 // Its own red at the probed column is no window of enigma's; a menu pixel is, even in the
 // subtitle's own red when it lies outside the subtitle.
-TEST_F(DvbRenderer, StaysOffEnigmasWindowsButNotOffItsOwnColours)
+TEST_F(DvbRenderStep, StaysOffEnigmasWindowsButNotOffItsOwnColours)
 {
     Show(*Bar(170, 290, 40, 20));
     ASSERT_EQ(Pixel(180, 300), kRedEntry);
@@ -102,7 +102,7 @@ TEST_F(DvbRenderer, StaysOffEnigmasWindowsButNotOffItsOwnColours)
     EXPECT_EQ(CountColour(kRedEntry), 0);
 }
 
-TEST_F(DvbRenderer, DisableFlagErasesButDrawsNothing)
+TEST_F(DvbRenderStep, DisableFlagErasesButDrawsNothing)
 {
     Show(*Bar(100, 480, 40, 10));
     root_.WriteFile("/tmp/.Tezo_Disable", "");

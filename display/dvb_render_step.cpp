@@ -1,30 +1,12 @@
-// The DVB subtitle renderer: starting the stream's reception and showing each display set
-// when it is due, in place of the previous one, until its time-out.
-#include <algorithm>
-
+// The render thread's step for DVB subtitles: each display set shown when it is due, in place of
+// the previous one, until its time-out.
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
-#include "display/dvb_bitmap.h"
+#include "display/dvb_region_drawing.h"
 #include "display/framebuffer.h"
-#include "display/subtitle_delays.h"
 #include "display/subtitle_page.h"
 #include "dvbsub/reception.h"
 #include "platform/log.h"
-
-bool TezoApp::StartDvbRenderThread()
-{
-    const DvbSubStream stream = {dvbSubtitle.pid, dvbSubtitle.compositionPage, dvbSubtitle.ancillaryPage,
-                                 RecDelayMs(mode), SubtitleDelayMs()};
-    if (!StartDvbSubtitleReader(stream)) {
-        // Not running: the next status report is a change again, and tries again.
-        dvbSubtitle = DvbSubtitleChoice{};
-        return false;
-    }
-    dvbClearAtMs = -1;
-    output = kOutputDvbSubtitles;
-    LaunchRenderThread();
-    return true;
-}
 
 int TezoApp::DvbRenderStep()
 {

@@ -1,6 +1,6 @@
 // DVB subtitle regions on the OSD: the palette entry each colour takes, the region's place
 // scaled from the stream's display, and its pixels drawn, clipped and left alone.
-#include "display/dvb_bitmap.h"
+#include "display/dvb_region_drawing.h"
 
 #include <gtest/gtest.h>
 

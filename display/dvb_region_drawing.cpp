@@ -1,5 +1,5 @@
 // DVB subtitle pixels to OSD pixels: a colour lookup per region and a nearest-pixel scaling.
-#include "display/dvb_bitmap.h"
+#include "display/dvb_region_drawing.h"
 
 #include <algorithm>
 
