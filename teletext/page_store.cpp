@@ -2,6 +2,7 @@
 // one mutex that lets the render thread load a page while the reading thread stores it.
 #include "teletext/page_store.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,7 @@ struct WriteOrder {
     bool budgetReported;
 };
 WriteOrder writeOrder;
+std::atomic<uint32_t> selectedPageChanges{0};
 
 class StoreLock {
 public:
@@ -137,6 +139,13 @@ bool IsInUse(const PageRecord* record)
     return false;
 }
 
+// Called with the mutex held, for a change of what the record reads as.
+void CountChange(const PageRecord* record)
+{
+    if (record->page == selectedPage.load(std::memory_order_relaxed))
+        selectedPageChanges.fetch_add(1, std::memory_order_release);
+}
+
 void FreeRecord(PageRecord* record)
 {
     free(record->extraRows);
@@ -147,6 +156,7 @@ void FreeRecord(PageRecord* record)
 
 void DropRecord(PageRecord* record)
 {
+    CountChange(record);
     Unlink(record);
     IndexEntry(record->page, record->subPage) = nullptr;
     writeOrder.records--;
@@ -185,6 +195,11 @@ bool HasMagazinePage(int magazine)
 
 }  // namespace
 
+uint32_t SelectedPageChanges()
+{
+    return selectedPageChanges.load(std::memory_order_acquire);
+}
+
 PageRecord* FindPage(int page, int subPage)
 {
     return IsValidAddress(page, subPage) ? IndexEntry(page, subPage) : nullptr;
@@ -220,6 +235,7 @@ void AllocPage(int magazine)
     StoreLock lock;
     InitialiseRecord(record);
     IndexEntry(currentPage[magazine], currentSubPage[magazine]) = record;
+    CountChange(record);
     LinkNewest(record);
     writeOrder.records++;
     KeepWithinBudget();
@@ -231,8 +247,10 @@ void ErasePage(int page, int subPage)
         return;
     StoreLock lock;
     PageRecord* record = IndexEntry(page, subPage);
-    if (record)
-        memset(record->changeMap, 0, sizeof record->changeMap);
+    if (!record || !HoldsPackedRows(record))
+        return;
+    memset(record->changeMap, 0, sizeof record->changeMap);
+    CountChange(record);
 }
 
 bool StorePage(int page, int subPage, const PageRows rows)
@@ -243,8 +261,17 @@ bool StorePage(int page, int subPage, const PageRows rows)
         LogPrintf("TezoApp: Trying to compress a not allocated page!!\n");
         return false;
     }
+    uint8_t changeMap[kChangeMapBytes];
     uint8_t packed[kPageRowsBytes];
-    const int count = PackRows(rows, record->changeMap, packed);
+    const int count = PackRows(rows, changeMap, packed);
+    // The rows it holds already: nothing a reader would see changes, and the bytes stay.
+    if (HoldsPackedRows(record) && count == record->packedLength &&
+        memcmp(changeMap, record->changeMap, kChangeMapBytes) == 0 && memcmp(packed, record->packedRows, count) == 0) {
+        MarkWritten(record);
+        return true;
+    }
+    CountChange(record);
+    memcpy(record->changeMap, changeMap, kChangeMapBytes);
     free(record->packedRows);
     writeOrder.packedBytes -= record->packedLength;
     record->packedRows = static_cast<uint8_t*>(malloc(count));
