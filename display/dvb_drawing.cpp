@@ -27,6 +27,9 @@ bool TezoApp::StartDvbRenderThread()
 
 int TezoApp::DvbRenderStep()
 {
+    // Nothing waits and nothing on screen times out: not even the clock is read.
+    if (dvbClearAtMs < 0 && !DisplaySetQueued())
+        return 0;
     const int64_t nowMs = MonotonicMs();
     if (TakeDueDisplaySet(nowMs, &dvbSet) == kDvbSubOk) {
         ShowDvbDisplaySet(dvbSet, nowMs);

@@ -49,7 +49,7 @@ std::atomic<bool> stopRequested{false};
 std::mutex queueLock;  // guards the queue below
 QueuedSet queue[kQueueSets];
 int queueHead = 0;
-int queueCount = 0;
+std::atomic<int> queueCount{0};  // written under the lock, read without it by DisplaySetQueued
 
 size_t PixelBytes(const DvbSubDisplaySet& set)
 {
@@ -216,6 +216,11 @@ void StopDvbSubtitleReader()
     std::lock_guard<std::mutex> hold(queueLock);
     while (queueCount > 0)
         DropOldest();
+}
+
+bool DisplaySetQueued()
+{
+    return queueCount.load(std::memory_order_relaxed) > 0;
 }
 
 int TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set)

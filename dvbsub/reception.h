@@ -31,6 +31,9 @@ int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int64_
 int StartDvbSubtitleReader(const DvbSubStream& stream);
 // Ends the thread (within a read pause of 100 ms), stops the filter, drops the queued sets.
 void StopDvbSubtitleReader();
+// Whether a set waits in the queue, without taking its lock: a render cycle with nothing queued
+// and nothing on screen has nothing to do.
+bool DisplaySetQueued();
 // Moves the oldest queued set into `set` when it is due at `nowMs` (CLOCK_MONOTONIC);
 // kDvbSubNothing when none is.
 int TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set);
