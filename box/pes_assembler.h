@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "box/ts_packet.h"
+#include "platform/demux_protocol.h"
 
-const size_t kPesPieceSize = 184;
+const size_t kPesPieceSize = kDemuxPieceBytes;
 
 class PesAssembler {
 public:

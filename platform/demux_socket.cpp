@@ -16,6 +16,8 @@ namespace {
 
 // Large enough for any section (4096 bytes), so stale data is skipped whole.
 const size_t kScratchSize = 4096 + 64;
+// The most pieces one read of a PES filter takes.
+const size_t kPiecesPerRead = 64;
 
 // A zero-length message is a section timeout; after the server has gone, with nothing
 // left to read, it is the end of the stream instead.
@@ -160,6 +162,39 @@ ssize_t SocketDemuxRead(int fd, void* buffer, size_t size)
     while (length < 0 && errno == EINTR);
     if (length != 0)
         return length;
+    errno = PeerHasClosed(fd) ? ECONNRESET : ETIMEDOUT;
+    return -1;
+}
+
+// One system call takes what is queued: it waits for the first piece only. Each piece lands in
+// a slot of its own; a short one (the end of a PES packet) closes the gap after it.
+ssize_t SocketDemuxReadPieces(int fd, void* buffer, size_t size)
+{
+    const size_t slots = std::min(size / kDemuxPieceBytes, kPiecesPerRead);
+    if (slots < 2)
+        return SocketDemuxRead(fd, buffer, size);
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    iovec pieces[kPiecesPerRead];
+    mmsghdr messages[kPiecesPerRead];
+    memset(messages, 0, sizeof messages);
+    for (size_t i = 0; i < slots; i++) {
+        pieces[i] = {bytes + i * kDemuxPieceBytes, kDemuxPieceBytes};
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int count;
+    do
+        count = recvmmsg(fd, messages, unsigned(slots), MSG_WAITFORONE, nullptr);
+    while (count < 0 && errno == EINTR);
+    if (count < 0)
+        return -1;
+    size_t length = 0;
+    for (int i = 0; i < count && messages[i].msg_len > 0; i++) {
+        memmove(bytes + length, pieces[i].iov_base, messages[i].msg_len);
+        length += messages[i].msg_len;
+    }
+    if (length != 0)
+        return ssize_t(length);
     errno = PeerHasClosed(fd) ? ECONNRESET : ETIMEDOUT;
     return -1;
 }
