@@ -29,7 +29,8 @@ int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int64_
 // 1 when the descriptor is set up and the thread runs; 0 otherwise (logged). The previous
 // stream, if any, is stopped first.
 int StartDvbSubtitleReader(const DvbSubStream& stream);
-// Ends the thread (within a read pause of 100 ms), stops the filter, drops the queued sets.
+// Ends the thread (at once, or after the pause of a failed read, 100 ms), stops the filter,
+// drops the queued sets.
 void StopDvbSubtitleReader();
 // Whether a set waits in the queue, without taking its lock: a render cycle with nothing queued
 // and nothing on screen has nothing to do.
