@@ -176,9 +176,9 @@ ssize_t SocketDemuxReadPieces(int fd, void* buffer, size_t size)
     uint8_t* bytes = static_cast<uint8_t*>(buffer);
     iovec pieces[kPiecesPerRead];
     mmsghdr messages[kPiecesPerRead];
-    memset(messages, 0, sizeof messages);
     for (size_t i = 0; i < slots; i++) {
         pieces[i] = {bytes + i * kDemuxPieceBytes, kDemuxPieceBytes};
+        messages[i].msg_hdr = msghdr();
         messages[i].msg_hdr.msg_iov = &pieces[i];
         messages[i].msg_hdr.msg_iovlen = 1;
     }
@@ -190,7 +190,8 @@ ssize_t SocketDemuxReadPieces(int fd, void* buffer, size_t size)
         return -1;
     size_t length = 0;
     for (int i = 0; i < count && messages[i].msg_len > 0; i++) {
-        memmove(bytes + length, pieces[i].iov_base, messages[i].msg_len);
+        if (pieces[i].iov_base != bytes + length)
+            memmove(bytes + length, pieces[i].iov_base, messages[i].msg_len);
         length += messages[i].msg_len;
     }
     if (length != 0)
