@@ -153,6 +153,8 @@ int FrameBuffer::LookUpGlyph(int ch, FT_UInt* glyph)
     return 0;
 }
 
+// A glyph's bits a byte at a time, only the columns that land inside the line: most of its
+// bytes are blank, and a set bit is found by counting the zeros before it.
 void FrameBuffer::PaintGlyph(int x, int y, int colour, const int* shifts)
 {
     const FTC_SBit glyph = currentGlyph;
@@ -165,10 +167,19 @@ void FrameBuffer::PaintGlyph(int x, int y, int colour, const int* shifts)
             continue;
         const unsigned char* bits = glyph->buffer + r * glyph->pitch;
         const int start = x + glyph->left + (shifts != nullptr ? shifts[r] : 0);
-        for (int c = 0; c < glyph->width; c++) {
-            const int column = start + c;
-            if ((bits[c >> 3] & (0x80 >> (c & 7))) != 0 && column >= 0 && column < lineLength)
-                row[column] = value;
+        const int first = std::max(0, -start);
+        const int end = std::min<int>(glyph->width, lineLength - start);
+        for (int c = first & ~7; c < end; c += 8) {
+            unsigned byte = bits[c >> 3];
+            if (c < first)
+                byte &= 0xFFu >> (first - c);
+            if (c + 8 > end)
+                byte &= 0xFFu << (c + 8 - end);
+            while (byte != 0) {
+                const int bit = __builtin_clz(byte) - 24;
+                row[start + c + bit] = value;
+                byte &= ~(0x80u >> bit);
+            }
         }
     }
 }

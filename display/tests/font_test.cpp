@@ -154,6 +154,35 @@ TEST(FontLimit, DrawingStopsAtTheFirstGlyphThatReachesTheLimit)
     }
 }
 
+// A line that runs off either end of the screen's line is cut exactly there: each of its pixels
+// that lands inside is drawn as where the whole line fits, and none lands outside (on the row
+// before or after). The line is longer than the 720 columns shown, as some drivers make it.
+TEST(FontLimit, GlyphsAreCutAtTheEndsOfTheScreensLine)
+{
+    OpenDisplay display(768);
+    FrameBuffer& fb = display.fb;
+    const char32_t* text = U"Wm<lj";
+    const int size = 30;
+    const int width = Width(fb, size, text);
+    const int home = 300;
+    display.Erase();
+    fb.DrawText(text, home, 100, 10000, size, 31);
+    const std::vector<uint8_t> whole = display.Pixels();
+    const int line = fb.lineLength;
+    // Cuts at every bit of a glyph's bytes on both sides.
+    for (const int x : {-1, -5, -8, -13, 3 - width, line - 3, line - 9, line - 16, line + 2 - width}) {
+        SCOPED_TRACE(x);
+        display.Erase();
+        fb.DrawText(text, x, 100, 10000, size, 31);
+        for (int y = 50; y < 120; y++)
+            for (int column = 0; column < line; column++) {
+                const int from = column - x + home;
+                const uint8_t expected = from >= 0 && from < line ? whole[size_t(y) * line + from] : 0;
+                ASSERT_EQ(display.Pixel(column, y), expected) << "column " << column << ", row " << y;
+            }
+    }
+}
+
 TEST(FontGlyphs, MissingCharacterIsLoggedAndTakesNoRoom)
 {
     OpenDisplay display;
