@@ -73,6 +73,31 @@ int PackRows(const PageRows rows, uint8_t* changeMap, uint8_t* packed)
     return count;
 }
 
+// For each pattern of marks of a group of eight cells, where each cell's character is, counted
+// from the group's first packed character: the marked cells up to the cell, less one (-1 for the
+// character before the group, which unmarked leading cells repeat).
+struct MarkOffsets {
+    int8_t of[256][8];
+};
+
+constexpr MarkOffsets CountMarkOffsets()
+{
+    MarkOffsets offsets = {};
+    for (int marks = 0; marks < 256; marks++) {
+        int count = 0;
+        for (int bit = 0; bit < 8; bit++) {
+            count += (marks >> (7 - bit)) & 1;
+            offsets.of[marks][bit] = int8_t(count - 1);
+        }
+    }
+    return offsets;
+}
+
+constexpr MarkOffsets kMarkOffsets = CountMarkOffsets();
+
+// A group of mixed cells is eight table lookups, no branch for each cell. Leading unmarked cells
+// take the packed character before the group: there is one, since a map that marks anything
+// marks cell 0 (PackRows does; an erase clears the whole map).
 void UnpackRows(const PageRecord* record, PageRows rows)
 {
     uint8_t c = ' ';
@@ -90,11 +115,12 @@ void UnpackRows(const PageRecord* record, PageRows rows)
             c = cells[7];
             continue;
         }
-        for (int bit = 0; bit < 8; bit++) {
-            if (marks & (0x80 >> bit))
-                c = record->packedRows[k++];
-            cells[bit] = c;
-        }
+        const uint8_t* from = record->packedRows + k;
+        const int8_t* offsets = kMarkOffsets.of[marks];
+        for (int bit = 0; bit < 8; bit++)
+            cells[bit] = from[offsets[bit]];
+        k += offsets[7] + 1;
+        c = cells[7];
     }
 }
 
