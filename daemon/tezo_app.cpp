@@ -11,7 +11,7 @@
 TezoApp::TezoApp()
     : display(nullptr), mode(-1), recording(0), videoFormat(kPictureFormat4x3), audioPid(-1), serviceId(-1), scanRetrying(false), programCount(0), subtitleStreamCount(0),
       dvbSubtitle(), subtitleLanguage(nullptr), channelLanguage(), pageSpokenFor(false), onAirPid(-1), onAirServiceId(-1),
-      onAirSinceMs(0), onAirReported(false), output(kOutputNothing), writeIndex(0), readIndex(0), bandTop(576), bandBottom(0), bandMargin(0),
+      onAirSinceMs(0), onAirReported(false), output(kOutputNothing), writeIndex(0), readIndex(0), lastLook(), bandTop(576), bandBottom(0), bandMargin(0),
       renderRunning(false), brokenRowTold(false), normalMetrics(), wideMetrics(), teletextPalette(), hasColourMap(false),
       colourMap(), dvbOwnColours(), dvbAreaCount(0), dvbAreas(), dvbClearAtMs(-1), dvbSet(), metricText(), shrunkMetrics(), renderThread(0)
 {

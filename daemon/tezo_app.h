@@ -24,6 +24,23 @@ struct SubtitleEntry {
     int64_t dueMs;
 };
 
+// What a capture of the selected page looked at: the page, its subpage, the store's count of
+// changes to it and the characters it signals. A cycle that finds them as before has nothing
+// new to copy.
+struct CaptureLook {
+    int page;
+    int subPage;
+    uint32_t changes;
+    int national;
+    int designation;
+};
+
+inline bool operator==(const CaptureLook& a, const CaptureLook& b)
+{
+    return a.page == b.page && a.subPage == b.subPage && a.changes == b.changes && a.national == b.national &&
+           a.designation == b.designation;
+}
+
 const int kSubtitleRingSize = 10;
 
 class TezoApp {
@@ -120,6 +137,7 @@ public:
     int writeIndex;
     int readIndex;
     SubtitleEntry ring[kSubtitleRingSize];
+    CaptureLook lastLook;  // of the newest entry's capture, or of a look that found it unchanged
     int bandTop;
     int bandBottom;
     int bandMargin;

@@ -10,6 +10,9 @@
 
 int TezoApp::DvbRenderStep()
 {
+    // Nothing waits and nothing on screen times out: not even the clock is read.
+    if (dvbClearAtMs < 0 && !DisplaySetQueued())
+        return 0;
     const int64_t nowMs = MonotonicMs();
     if (TakeDueDisplaySet(nowMs, &dvbSet) == DvbSubTake::kTaken) {
         ShowDvbDisplaySet(dvbSet, nowMs);

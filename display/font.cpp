@@ -101,7 +101,37 @@ int FrameBuffer::SetUpFont()
     imageType.face_id = fontPath;
     imageType.flags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO;
     useKerning = face->face_flags & FT_FACE_FLAG_KERNING;
+    ForgetFaceAnswers();
     return 0;
+}
+
+void FrameBuffer::ForgetFaceAnswers()
+{
+    for (CharIndexMemo& memo : charIndexes)
+        memo = {-1, 0};
+    for (PairKerningMemo& memo : pairKernings)
+        memo = {0, 0, 0, 0};
+}
+
+FT_UInt FrameBuffer::CharIndex(int ch)
+{
+    CharIndexMemo& memo = charIndexes[static_cast<unsigned>(ch) % kCharIndexMemos];
+    if (memo.ch != ch)
+        memo = {ch, FT_Get_Char_Index(face, static_cast<FT_ULong>(ch))};
+    return memo.glyph;
+}
+
+// Kerning is scaled by the face's active size, the one SelectSize made the text's.
+int FrameBuffer::PairKerning(FT_UInt left, FT_UInt right)
+{
+    const int size = static_cast<int>(imageType.width);
+    PairKerningMemo& memo = pairKernings[(left * 31 + right) % kPairKerningMemos];
+    if (memo.size != size || memo.left != left || memo.right != right) {
+        FT_Vector delta;
+        FT_Get_Kerning(face, left, right, FT_KERNING_DEFAULT, &delta);
+        memo = {size, left, right, FloorPixels(delta.x)};
+    }
+    return memo.kern;
 }
 
 void FrameBuffer::ReleaseFont()
@@ -114,6 +144,7 @@ void FrameBuffer::ReleaseFont()
     cacheManager = nullptr;
     sbitCache = nullptr;
     currentGlyph = nullptr;
+    currentChar = -1;
     face = nullptr;
     library = nullptr;
 }
@@ -124,6 +155,7 @@ void FrameBuffer::SelectSize(int size)
     imageType.height = static_cast<FT_UInt>(size);
     italic = 0;
     previousGlyph = 0;
+    currentChar = -1;
     if (!useKerning)
         return;
     // Kerning is scaled by the face's active size, which a cache hit does not switch; make
@@ -138,9 +170,15 @@ void FrameBuffer::SelectSize(int size)
 }
 
 // Finds the glyph of ch and loads its bitmap into currentGlyph: 0, or -1 after logging why.
+// The glyph looked up last is still there (no other lookup has flushed it from the cache).
 int FrameBuffer::LookUpGlyph(int ch, FT_UInt* glyph)
 {
-    *glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(ch));
+    if (ch == currentChar) {
+        *glyph = currentIndex;
+        return 0;
+    }
+    currentChar = -1;
+    *glyph = CharIndex(ch);
     if (*glyph == 0) {
         LogPrintf("FB: <FT_Get_Char_Index for Char \"0x%x\" failed: \"undefined character code\">\n", ch);
         return -1;
@@ -150,25 +188,41 @@ int FrameBuffer::LookUpGlyph(int ch, FT_UInt* glyph)
         LogPrintf("FB: <FTC_SBitCache_Lookup for Char \"%c\" failed with Errorcode 0x%.2X>\n", ch, error);
         return -1;
     }
+    currentChar = ch;
+    currentIndex = *glyph;
     return 0;
 }
 
+// A glyph's bits a byte at a time, only the rows on the screen (inside the mapping) and the
+// columns that land inside the line: most of its bytes are blank, and a set bit is found by
+// counting the zeros before it.
 void FrameBuffer::PaintGlyph(int x, int y, int colour, const int* shifts)
 {
     const FTC_SBit glyph = currentGlyph;
-    if (glyph->buffer == nullptr)
+    if (glyph->buffer == nullptr || screen == nullptr || lineLength <= 0)
         return;
     const unsigned char value = static_cast<unsigned char>(colour);
-    for (int r = 0; r < glyph->height; r++) {
-        unsigned char* row = RowStart(y - glyph->top + r);
-        if (row == nullptr)
-            continue;
+    const long long top = static_cast<long long>(y) - glyph->top;
+    const long long rows = std::min<long long>(kScreenHeight, mappedLength / static_cast<unsigned>(lineLength));
+    const int firstRow = static_cast<int>(std::min<long long>(std::max<long long>(0, -top), glyph->height));
+    const int endRow = static_cast<int>(std::max<long long>(firstRow, std::min<long long>(glyph->height, rows - top)));
+    for (int r = firstRow; r < endRow; r++) {
+        unsigned char* row = screen + static_cast<size_t>(top + r) * static_cast<unsigned>(lineLength);
         const unsigned char* bits = glyph->buffer + r * glyph->pitch;
         const int start = x + glyph->left + (shifts != nullptr ? shifts[r] : 0);
-        for (int c = 0; c < glyph->width; c++) {
-            const int column = start + c;
-            if ((bits[c >> 3] & (0x80 >> (c & 7))) != 0 && column >= 0 && column < lineLength)
-                row[column] = value;
+        const int first = std::max(0, -start);
+        const int end = std::min<int>(glyph->width, lineLength - start);
+        for (int c = first & ~7; c < end; c += 8) {
+            unsigned byte = bits[c >> 3];
+            if (c < first)
+                byte &= 0xFFu >> (first - c);
+            if (c + 8 > end)
+                byte &= 0xFFu << (c + 8 - end);
+            while (byte != 0) {
+                const int bit = __builtin_clz(byte) - 24;
+                row[start + c + bit] = value;
+                byte &= ~(0x80u >> bit);
+            }
         }
     }
 }
@@ -195,9 +249,7 @@ int FrameBuffer::RenderChar(int ch, int x, int y, int limit, int colour)
         return 0;
     int kern = 0;
     if (useKerning) {
-        FT_Vector delta;
-        FT_Get_Kerning(face, previousGlyph, glyph, FT_KERNING_DEFAULT, &delta);
-        kern = FloorPixels(delta.x);
+        kern = PairKerning(previousGlyph, glyph);
         previousGlyph = glyph;
     }
     const int advance = currentGlyph->xadvance;

@@ -12,6 +12,21 @@
 // The colour that makes RenderChar measure instead of draw.
 const int kMeasureOnly = -1;
 
+// What the face answers the same way every time, kept for the characters and pairs it was asked
+// last (direct-mapped): a subtitle line is measured and drawn at a size over and over.
+struct CharIndexMemo {
+    int ch;  // -1 for none
+    FT_UInt glyph;
+};
+const int kCharIndexMemos = 256;
+struct PairKerningMemo {
+    int size;  // 0 for none
+    FT_UInt left;
+    FT_UInt right;
+    int kern;  // whole pixels
+};
+const int kPairKerningMemos = 1024;
+
 // FreeType's face requester for the cache manager; request data is the FrameBuffer.
 FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer requestData, FT_Face* face);
 
@@ -59,11 +74,17 @@ public:
     FTC_Manager cacheManager;
     FTC_SBitCache sbitCache;
     FTC_SBit currentGlyph;
+    // The character currentGlyph was looked up for at the size selected (-1 for none) and its
+    // glyph index: measuring asks for a character's advance and then for its height.
+    int currentChar;
+    FT_UInt currentIndex;
     FTC_ImageTypeRec imageType;
     FT_Face face;
     unsigned previousGlyph;
     unsigned useKerning;
     unsigned char italic;
+    CharIndexMemo charIndexes[kCharIndexMemos];
+    PairKerningMemo pairKernings[kPairKerningMemos];
 
     // Device state.
     int fd;
@@ -78,6 +99,9 @@ private:
     void ReleaseFont();
     void ReleaseScreen();
     int LookUpGlyph(int ch, FT_UInt* glyph);
+    void ForgetFaceAnswers();
+    FT_UInt CharIndex(int ch);
+    int PairKerning(FT_UInt left, FT_UInt right);
     void SelectSize(int size);
     void PaintGlyph(int x, int y, int colour, const int* shifts);
     unsigned char* RowStart(int y);

@@ -92,18 +92,26 @@ void TezoApp::ResetSubtitleRing()
     readIndex = 0;
     writeIndex = 0;
     memset(ring, 0, sizeof ring);
+    lastLook = CaptureLook{-1, -1, 0, -1, -1};  // no page: the next look loads
 }
 
-// A full ring drops its oldest pending page rather than reading as empty and losing all ten.
+// The rows are loaded and compared only when the store counted a change since the last look:
+// most cycles find the page as it was. A full ring drops its oldest pending page rather than
+// reading as empty and losing all ten.
 int TezoApp::CaptureSubtitlePage()
 {
     const int page = selectedPage;
     const int subPage = displayedSubPage;
+    const uint32_t changes = SelectedPageChanges();
     if (!HasPage(page, subPage))
         return -1;
+    const CharacterSignal signal = PageCharacterSignal(page, subPage);
+    const CaptureLook look = {page, subPage, changes, signal.national, signal.designation};
+    if (look == lastLook)
+        return -1;
+    lastLook = look;
     PageRows rows;
     LoadPage(page, subPage, rows);
-    const CharacterSignal signal = PageCharacterSignal(page, subPage);
     const int characterSet = ChooseCharacterSet(subtitleLanguage, signal.national, signal.designation);
     const int previous = writeIndex == 0 ? kSubtitleRingSize - 1 : writeIndex - 1;
     if (memcmp(rows, ring[previous].text, sizeof rows) == 0 && characterSet == ring[previous].characterSet)

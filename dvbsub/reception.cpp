@@ -1,5 +1,6 @@
-// The DVB subtitle reading thread. It polls its descriptor so that a stop is a flag and a
-// join, never a cancellation: the decoder's buffers and the queue's lock are always left whole.
+// The DVB subtitle reading thread. It waits on its descriptor and a wake-up pipe, so that it
+// sleeps until data comes and a stop is a flag, a wake-up and a join, never a cancellation:
+// the decoder's buffers and the queue's lock are always left whole.
 #include "dvbsub/reception.h"
 
 #include <atomic>
@@ -14,11 +15,11 @@
 #include "dvbsub/segments.h"
 #include "platform/demux.h"
 #include "platform/log.h"
+#include "platform/wake_pipe.h"
 
 namespace {
 
 const unsigned long kDemuxBufferSize = 65536;
-const int kPollMs = 100;
 const int kQueueSets = 12;
 // Playback delays sets by seconds; what waits is bounded like one page's regions.
 const size_t kQueuePixelBudget = kDvbSubPixelBudget;
@@ -42,6 +43,7 @@ struct QueuedSet {
 
 DvbSubStream stream;
 int descriptor = -1;
+WakePipe wakePipe;
 pthread_t thread;
 bool threadStarted = false;
 std::atomic<bool> stopRequested{false};
@@ -49,7 +51,7 @@ std::atomic<bool> stopRequested{false};
 std::mutex queueLock;  // guards the queue below
 QueuedSet queue[kQueueSets];
 int queueHead = 0;
-int queueCount = 0;
+std::atomic<int> queueCount{0};  // written under the lock, read without it by DisplaySetQueued
 
 size_t PixelBytes(const DvbSubDisplaySet& set)
 {
@@ -107,16 +109,16 @@ void HandlePes(ReaderState* state, const uint8_t* pes, size_t length)
     Enqueue(&state->set, dueMs + stream.subtitleDelayMs);
 }
 
-// One wait for data and one read; a device that keeps failing is read no faster than ten
-// times a second.
+// One wait for data or the stop, and one read; a device that keeps failing is read no faster
+// than ten times a second.
 void ReadOnce(ReaderState* state)
 {
     if (state->failedReads >= kFailuresBeforePause)
         usleep(kFailedReadPauseUs);
-    pollfd waiting = {descriptor, POLLIN, 0};
-    const int ready = poll(&waiting, 1, kPollMs);
+    pollfd waiting[2] = {{descriptor, POLLIN, 0}, {wakePipe.readEnd, POLLIN, 0}};
+    const int ready = poll(waiting, 2, -1);
     // A signal to the worker (its stop) interrupts the wait; that is no failed read.
-    if (ready == 0 || (ready < 0 && errno == EINTR) || stopRequested)
+    if ((ready < 0 && errno == EINTR) || stopRequested)
         return;
     const ssize_t length = ready < 0 ? -1 : DemuxRead(descriptor, state->block, sizeof state->block);
     if (length <= 0) {
@@ -144,17 +146,25 @@ void* ReadingThread(void* argument)
     return nullptr;
 }
 
+void CloseFilter()
+{
+    if (descriptor >= 0)
+        DemuxClose(descriptor);
+    descriptor = -1;
+    CloseWakePipe(&wakePipe);
+}
+
 bool OpenFilter(int pid)
 {
     descriptor = DemuxOpen();
-    if (descriptor < 0) {
+    if (descriptor < 0 || OpenWakePipe(&wakePipe) != 0) {
         LogPrintf("TezoApp: DVB subtitles: could not open the demultiplexer\n");
+        CloseFilter();
         return false;
     }
     if (DemuxSetBufferSize(descriptor, kDemuxBufferSize) < 0 || DemuxSetPesFilter(descriptor, pid) < 0) {
         LogPrintf("TezoApp: DVB subtitles: could not filter pid %x\n", pid);
-        DemuxClose(descriptor);
-        descriptor = -1;
+        CloseFilter();
         return false;
     }
     return true;
@@ -191,8 +201,7 @@ bool StartDvbSubtitleReader(const DvbSubStream& wanted)
     if (pthread_create(&thread, nullptr, ReadingThread, state) != 0) {
         LogPrintf("TezoApp: DVB subtitles: could not start the reading thread\n");
         delete state;
-        DemuxClose(descriptor);
-        descriptor = -1;
+        CloseFilter();
         return false;
     }
     threadStarted = true;
@@ -204,18 +213,23 @@ void StopDvbSubtitleReader()
 {
     if (threadStarted) {
         stopRequested = true;
+        if (!Wake(wakePipe))
+            LogPrintf("TezoApp: DVB subtitles: could not wake the reading thread\n");
         pthread_join(thread, nullptr);
         threadStarted = false;
         LogPrintf("TezoApp: DVB subtitles stopped %x\n", stream.pid);
     }
-    if (descriptor != -1) {
+    if (descriptor != -1)
         DemuxStop(descriptor);
-        DemuxClose(descriptor);
-        descriptor = -1;
-    }
+    CloseFilter();
     std::lock_guard<std::mutex> hold(queueLock);
     while (queueCount > 0)
         DropOldest();
+}
+
+bool DisplaySetQueued()
+{
+    return queueCount.load(std::memory_order_relaxed) > 0;
 }
 
 DvbSubTake TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set)

@@ -29,8 +29,12 @@ int64_t DvbSubDueMs(DvbSubTiming* timing, int64_t arrivalMs, int64_t pts, int64_
 // True when the descriptor is set up and the thread runs; false otherwise (logged). The
 // previous stream, if any, is stopped first.
 bool StartDvbSubtitleReader(const DvbSubStream& stream);
-// Ends the thread (within a read pause of 100 ms), stops the filter, drops the queued sets.
+// Ends the thread (at once, or after the pause of a failed read, 100 ms), stops the filter,
+// drops the queued sets.
 void StopDvbSubtitleReader();
+// Whether a set waits in the queue, without taking its lock: a render cycle with nothing queued
+// and nothing on screen has nothing to do.
+bool DisplaySetQueued();
 // Moves the oldest queued set into `set` when it is due at `nowMs` (MonotonicMs); kNone when
 // none is.
 DvbSubTake TakeDueDisplaySet(int64_t nowMs, DvbSubDisplaySet* set);

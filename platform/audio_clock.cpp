@@ -3,7 +3,6 @@
 #include "platform/audio_clock.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -14,6 +13,7 @@
 #include "platform/log.h"
 #include "platform/presentation_clock.h"
 #include "ts/pes_header_scan.h"
+#include "platform/wake_pipe.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const int kSampleIntervalMs = 250;
 const int kHeaderWaitMs = 500;
 
 int tapFd = -1;
-int wakePipe[2] = {-1, -1};
+WakePipe wakePipe;
 pthread_t thread;
 bool threadStarted = false;
 
@@ -37,7 +37,7 @@ int newestSample = 0;
 // tap has data, false on time-out; a stop ends the thread's loop through `stopped`.
 bool Wait(bool tap, int timeoutMs, bool* stopped)
 {
-    pollfd fds[2] = {{wakePipe[0], POLLIN, 0}, {tapFd, POLLIN, 0}};
+    pollfd fds[2] = {{wakePipe.readEnd, POLLIN, 0}, {tapFd, POLLIN, 0}};
     const int ready = poll(fds, tap ? 2 : 1, timeoutMs);
     if (ready > 0 && fds[0].revents != 0)
         *stopped = true;
@@ -104,11 +104,7 @@ void CloseAll()
         DemuxClose(tapFd);
         tapFd = -1;
     }
-    for (int& end : wakePipe) {
-        if (end != -1)
-            close(end);
-        end = -1;
-    }
+    CloseWakePipe(&wakePipe);
 }
 
 }  // namespace
@@ -127,7 +123,7 @@ int StartAudioClock(int audioPid)
     if (audioPid <= 0 || audioPid >= 0x1FFF)
         return 0;
     tapFd = DemuxOpen();
-    if (tapFd < 0 || pipe2(wakePipe, O_CLOEXEC) != 0 || DemuxSetBufferSize(tapFd, kTapBufferSize) != 0 ||
+    if (tapFd < 0 || OpenWakePipe(&wakePipe) != 0 || DemuxSetBufferSize(tapFd, kTapBufferSize) != 0 ||
         DemuxSetPesFilter(tapFd, audioPid) != 0) {
         CloseAll();
         return 0;
@@ -148,8 +144,7 @@ int StartAudioClock(int audioPid)
 void StopAudioClock()
 {
     if (threadStarted) {
-        const char stop = 0;
-        if (write(wakePipe[1], &stop, 1) != 1)
+        if (!Wake(wakePipe))
             LogPrintf("TezoApp: audio clock: could not wake its thread\n");
         pthread_join(thread, nullptr);
         threadStarted = false;

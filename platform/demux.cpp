@@ -13,16 +13,23 @@
 namespace {
 
 // The backend of every descriptor DemuxOpen returned, chosen there once: a read then costs
-// its one system call and no other to find out where it goes.
+// its one system call and no other to find out where it goes. A socket with a PES filter reads
+// as the driver's tap does.
+enum DescriptorKind : uint8_t { kDevice, kSocket, kSocketTap };
 const int kTrackedDescriptors = 1024;
-bool socketDescriptor[kTrackedDescriptors];
+DescriptorKind kinds[kTrackedDescriptors];
+
+DescriptorKind KindOf(int fd)
+{
+    return fd >= 0 && fd < kTrackedDescriptors ? kinds[fd] : kDevice;
+}
 
 bool IsSocket(int fd)
 {
-    return fd >= 0 && fd < kTrackedDescriptors && socketDescriptor[fd];
+    return KindOf(fd) != kDevice;
 }
 
-int Track(int fd, bool isSocket)
+int Track(int fd, DescriptorKind kind)
 {
     if (fd < 0)
         return fd;
@@ -31,8 +38,16 @@ int Track(int fd, bool isSocket)
         errno = EMFILE;
         return -1;
     }
-    socketDescriptor[fd] = isSocket;
+    kinds[fd] = kind;
     return fd;
+}
+
+// What a filter request that succeeded makes of the socket's reads.
+int Filtered(int fd, int result, DescriptorKind kind)
+{
+    if (result == 0)
+        kinds[fd] = kind;
+    return result;
 }
 
 } // namespace
@@ -48,8 +63,8 @@ int DemuxOpen()
     const std::string path = RootedPath(TEZO_DEMUX_PATH);
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
-        return Track(SocketDemuxConnect(path.c_str()), true);
-    return Track(open(path.c_str(), O_RDWR | O_CLOEXEC), false);
+        return Track(SocketDemuxConnect(path.c_str()), kSocket);
+    return Track(open(path.c_str(), O_RDWR | O_CLOEXEC), kDevice);
 }
 
 int DemuxSetBufferSize(int fd, unsigned long size)
@@ -63,18 +78,19 @@ int DemuxSetSectionFilter(int fd, const SectionFilterParams* params)
         errno = EFAULT;
         return -1;
     }
-    return IsSocket(fd) ? SocketDemuxSetSectionFilter(fd, params)
+    return IsSocket(fd) ? Filtered(fd, SocketDemuxSetSectionFilter(fd, params), kSocket)
                         : DEVICE_REQUEST(SetSectionFilter)(fd, params);
 }
 
 int DemuxSetPesFilter(int fd, int pid)
 {
-    return IsSocket(fd) ? SocketDemuxSetPesFilter(fd, pid) : DEVICE_REQUEST(SetPesFilter)(fd, pid);
+    return IsSocket(fd) ? Filtered(fd, SocketDemuxSetPesFilter(fd, pid), kSocketTap)
+                        : DEVICE_REQUEST(SetPesFilter)(fd, pid);
 }
 
 int DemuxStop(int fd)
 {
-    return IsSocket(fd) ? SocketDemuxStop(fd) : DEVICE_REQUEST(Stop)(fd);
+    return IsSocket(fd) ? Filtered(fd, SocketDemuxStop(fd), kSocket) : DEVICE_REQUEST(Stop)(fd);
 }
 
 int DemuxGetStc(int fd, uint64_t* stc)
@@ -88,12 +104,19 @@ int DemuxGetStc(int fd, uint64_t* stc)
 
 ssize_t DemuxRead(int fd, void* buffer, size_t size)
 {
-    return IsSocket(fd) ? SocketDemuxRead(fd, buffer, size) : read(fd, buffer, size);
+    switch (KindOf(fd)) {
+    case kSocketTap:
+        return SocketDemuxReadPieces(fd, buffer, size);
+    case kSocket:
+        return SocketDemuxRead(fd, buffer, size);
+    default:
+        return read(fd, buffer, size);
+    }
 }
 
 int DemuxClose(int fd)
 {
     if (fd >= 0 && fd < kTrackedDescriptors)
-        socketDescriptor[fd] = false;
+        kinds[fd] = kDevice;
     return close(fd);
 }

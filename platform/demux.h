@@ -36,6 +36,8 @@ int DemuxStop(int fd);
 // the request answers an error). Asked on a descriptor of its own, without a running filter:
 // on the virtual receiver that filter's unread data would be dropped.
 int DemuxGetStc(int fd, uint64_t* stc);
-// A plain read: whole sections, or PES data never mixing two packets in one read.
+// A plain read: one whole section; or, after a PES filter, the PES data queued up to `size`, as
+// the driver's tap gives it (the virtual receiver's pieces of at most kDemuxPieceBytes each
+// come whole, several to a read when `size` has room for them).
 ssize_t DemuxRead(int fd, void* buffer, size_t size);
 int DemuxClose(int fd);

@@ -14,6 +14,8 @@ int SocketDemuxSetPesFilter(int fd, int pid);
 int SocketDemuxStop(int fd);
 int SocketDemuxGetStc(int fd, uint64_t* stc);
 ssize_t SocketDemuxRead(int fd, void* buffer, size_t size);
+// A PES filter's read: the pieces queued, end to end, as many as fit whole (at least one).
+ssize_t SocketDemuxReadPieces(int fd, void* buffer, size_t size);
 
 // The receiver's own driver generation: its request codes and parameter records.
 int LegacyDemuxSetBufferSize(int fd, unsigned long size);

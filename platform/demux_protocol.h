@@ -42,6 +42,9 @@ const size_t kDemuxAckSize = 12;
 
 const size_t kDemuxStcSize = 8;
 
+// The most bytes of a PES packet in one data message: pieces are counted from the packet's start.
+const size_t kDemuxPieceBytes = 184;
+
 inline void EncodeDemuxStc(uint64_t stc, uint8_t out[kDemuxStcSize])
 {
     PutBigEndian32(out, uint32_t(stc >> 32));

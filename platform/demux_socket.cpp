@@ -16,6 +16,8 @@ namespace {
 
 // Large enough for any section (4096 bytes), so stale data is skipped whole.
 const size_t kScratchSize = 4096 + 64;
+// The most pieces one read of a PES filter takes.
+const size_t kPiecesPerRead = 64;
 
 // A zero-length message is a section timeout; after the server has gone, with nothing
 // left to read, it is the end of the stream instead.
@@ -160,6 +162,65 @@ ssize_t SocketDemuxRead(int fd, void* buffer, size_t size)
     while (length < 0 && errno == EINTR);
     if (length != 0)
         return length;
+    errno = PeerHasClosed(fd) ? ECONNRESET : ETIMEDOUT;
+    return -1;
+}
+
+namespace {
+
+// The message headers for one reading thread's buffer, set up at its first read: the kernel
+// leaves them as they are, apart from the lengths and flags it reports.
+struct PieceSlots {
+    const uint8_t* buffer = nullptr;
+    size_t count = 0;
+    iovec pieces[kPiecesPerRead];
+    mmsghdr messages[kPiecesPerRead];
+};
+
+thread_local PieceSlots threadSlots;
+
+PieceSlots* SlotsFor(uint8_t* buffer, size_t count)
+{
+    PieceSlots* slots = &threadSlots;
+    if (slots->buffer == buffer && slots->count == count)
+        return slots;
+    for (size_t i = 0; i < count; i++) {
+        slots->pieces[i] = {buffer + i * kDemuxPieceBytes, kDemuxPieceBytes};
+        slots->messages[i].msg_hdr = msghdr();
+        slots->messages[i].msg_hdr.msg_iov = &slots->pieces[i];
+        slots->messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    slots->buffer = buffer;
+    slots->count = count;
+    return slots;
+}
+
+} // namespace
+
+// One system call takes what is queued: it waits for the first piece only. Each piece lands in
+// a slot of its own; a short one (the end of a PES packet) closes the gap after it.
+ssize_t SocketDemuxReadPieces(int fd, void* buffer, size_t size)
+{
+    const size_t count = std::min(size / kDemuxPieceBytes, kPiecesPerRead);
+    if (count < 2)
+        return SocketDemuxRead(fd, buffer, size);
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    PieceSlots* slots = SlotsFor(bytes, count);
+    mmsghdr* messages = slots->messages;
+    int received;
+    do
+        received = recvmmsg(fd, messages, unsigned(count), MSG_WAITFORONE, nullptr);
+    while (received < 0 && errno == EINTR);
+    if (received < 0)
+        return -1;
+    size_t length = 0;
+    for (int i = 0; i < received && messages[i].msg_len > 0; i++) {
+        if (slots->pieces[i].iov_base != bytes + length)
+            memmove(bytes + length, slots->pieces[i].iov_base, messages[i].msg_len);
+        length += messages[i].msg_len;
+    }
+    if (length != 0)
+        return ssize_t(length);
     errno = PeerHasClosed(fd) ? ECONNRESET : ETIMEDOUT;
     return -1;
 }

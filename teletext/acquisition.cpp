@@ -16,6 +16,8 @@
 namespace {
 
 const unsigned long kDemuxBufferSize = 65536;
+// What piled up while the thread waited is taken in one read, up to this many blocks.
+const int kBlocksPerRead = 16;
 // A device that keeps failing (the demultiplexer went away) must not be read, and logged,
 // as fast as the processor goes; a single failure such as an overflow is retried at once.
 const int kFailuresBeforePause = 10;
@@ -37,25 +39,21 @@ void SetCancellation(int state)
 // unusable for the address sanitizer.
 struct ReaderState {
     MagazineBuffers buffers;
-    uint8_t block[kBlockBytes];
+    uint8_t blocks[kBlocksPerRead * kBlockBytes];
     int failedReads;  // in a row that returned nothing
 };
 
-void ReadAndHandleBlock(ReaderState* state)
+void ReadAndHandleBlocks(ReaderState* state)
 {
     SetCancellation(PTHREAD_CANCEL_ENABLE);
     if (state->failedReads >= kFailuresBeforePause)
         usleep(kFailedReadPauseUs);
-    const ssize_t length = DemuxRead(demuxFd, state->block, sizeof state->block);
+    const ssize_t length = DemuxRead(demuxFd, state->blocks, sizeof state->blocks);
     SetCancellation(PTHREAD_CANCEL_DISABLE);
     state->failedReads = length > 0 ? 0 : state->failedReads + 1;
     if (length <= 0)
         demuxReadFailed = 1;
-    if (length != ssize_t(kBlockBytes)) {
-        LogPrintf("TezoApp: readerror\n");
-        return;
-    }
-    HandleTeletextBlock(state->block, &state->buffers);
+    HandleTeletextRead(state->blocks, length, &state->buffers);
 }
 
 }  // namespace
@@ -196,7 +194,7 @@ void* TeletextThread(void*)
         SetCancellation(PTHREAD_CANCEL_DISABLE);
         if (receiving == 0)
             continue;
-        ReadAndHandleBlock(state);
+        ReadAndHandleBlocks(state);
     }
     pthread_cleanup_pop(1);
     return nullptr;

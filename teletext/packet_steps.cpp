@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/log.h"
 #include "teletext/acquisition.h"
 #include "teletext/bit_error_log.h"
 #include "teletext/decode.h"
@@ -261,4 +262,14 @@ void HandleTeletextBlock(const uint8_t* block, MagazineBuffers* buffers)
     TakePesHeader(block, buffers);
     for (size_t offset = 0; offset < kBlockBytes; offset += kSlotBytes)
         HandleTeletextSlot(block + offset, buffers);
+}
+
+// The driver hands out what is queued, whole blocks as the stream's PES packets are made of.
+void HandleTeletextRead(const uint8_t* data, ssize_t length, MagazineBuffers* buffers)
+{
+    const size_t bytes = length > 0 ? size_t(length) : 0;
+    for (size_t offset = 0; offset + kBlockBytes <= bytes; offset += kBlockBytes)
+        HandleTeletextBlock(data + offset, buffers);
+    if (length <= 0 || bytes % kBlockBytes != 0)
+        LogPrintf("TezoApp: readerror\n");
 }

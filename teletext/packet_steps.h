@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 #include "teletext/page_store.h"
 
@@ -26,4 +27,8 @@ struct MagazineBuffers {
 // A block that begins a PES packet (EN 300 472: its header fills the first slot) gives the
 // PTS that the pages it completes are shown at.
 void HandleTeletextBlock(const uint8_t* block, MagazineBuffers* buffers);
+// One read of the demultiplexer, `length` bytes (below 1: the read failed): each whole block
+// in turn. A failed read, or one that ends inside a block, is a read error: logged, and the
+// bytes past the last whole block are dropped.
+void HandleTeletextRead(const uint8_t* data, ssize_t length, MagazineBuffers* buffers);
 void HandleTeletextSlot(const uint8_t* slot, MagazineBuffers* buffers);

@@ -2,6 +2,7 @@
 // one mutex that lets the render thread load a page while the reading thread stores it.
 #include "teletext/page_store.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,7 @@ struct WriteOrder {
     bool budgetReported;
 };
 WriteOrder writeOrder;
+std::atomic<uint32_t> selectedPageChanges{0};
 
 class StoreLock {
 public:
@@ -71,6 +73,31 @@ int PackRows(const PageRows rows, uint8_t* changeMap, uint8_t* packed)
     return count;
 }
 
+// For each pattern of marks of a group of eight cells, where each cell's character is, counted
+// from the group's first packed character: the marked cells up to the cell, less one (-1 for the
+// character before the group, which unmarked leading cells repeat).
+struct MarkOffsets {
+    int8_t of[256][8];
+};
+
+constexpr MarkOffsets CountMarkOffsets()
+{
+    MarkOffsets offsets = {};
+    for (int marks = 0; marks < 256; marks++) {
+        int count = 0;
+        for (int bit = 0; bit < 8; bit++) {
+            count += (marks >> (7 - bit)) & 1;
+            offsets.of[marks][bit] = int8_t(count - 1);
+        }
+    }
+    return offsets;
+}
+
+constexpr MarkOffsets kMarkOffsets = CountMarkOffsets();
+
+// A group of mixed cells is eight table lookups, no branch for each cell. Leading unmarked cells
+// take the packed character before the group: there is one, since a map that marks anything
+// marks cell 0 (PackRows does; an erase clears the whole map).
 void UnpackRows(const PageRecord* record, PageRows rows)
 {
     uint8_t c = ' ';
@@ -88,11 +115,12 @@ void UnpackRows(const PageRecord* record, PageRows rows)
             c = cells[7];
             continue;
         }
-        for (int bit = 0; bit < 8; bit++) {
-            if (marks & (0x80 >> bit))
-                c = record->packedRows[k++];
-            cells[bit] = c;
-        }
+        const uint8_t* from = record->packedRows + k;
+        const int8_t* offsets = kMarkOffsets.of[marks];
+        for (int bit = 0; bit < 8; bit++)
+            cells[bit] = from[offsets[bit]];
+        k += offsets[7] + 1;
+        c = cells[7];
     }
 }
 
@@ -137,6 +165,13 @@ bool IsInUse(const PageRecord* record)
     return false;
 }
 
+// Called with the mutex held, for a change of what the record reads as.
+void CountChange(const PageRecord* record)
+{
+    if (record->page == selectedPage.load(std::memory_order_relaxed))
+        selectedPageChanges.fetch_add(1, std::memory_order_release);
+}
+
 void FreeRecord(PageRecord* record)
 {
     free(record->extraRows);
@@ -147,6 +182,7 @@ void FreeRecord(PageRecord* record)
 
 void DropRecord(PageRecord* record)
 {
+    CountChange(record);
     Unlink(record);
     IndexEntry(record->page, record->subPage) = nullptr;
     writeOrder.records--;
@@ -185,6 +221,11 @@ bool HasMagazinePage(int magazine)
 
 }  // namespace
 
+uint32_t SelectedPageChanges()
+{
+    return selectedPageChanges.load(std::memory_order_acquire);
+}
+
 PageRecord* FindPage(int page, int subPage)
 {
     return IsValidAddress(page, subPage) ? IndexEntry(page, subPage) : nullptr;
@@ -220,6 +261,7 @@ void AllocPage(int magazine)
     StoreLock lock;
     InitialiseRecord(record);
     IndexEntry(currentPage[magazine], currentSubPage[magazine]) = record;
+    CountChange(record);
     LinkNewest(record);
     writeOrder.records++;
     KeepWithinBudget();
@@ -231,8 +273,10 @@ void ErasePage(int page, int subPage)
         return;
     StoreLock lock;
     PageRecord* record = IndexEntry(page, subPage);
-    if (record)
-        memset(record->changeMap, 0, sizeof record->changeMap);
+    if (!record || !HoldsPackedRows(record))
+        return;
+    memset(record->changeMap, 0, sizeof record->changeMap);
+    CountChange(record);
 }
 
 bool StorePage(int page, int subPage, const PageRows rows)
@@ -243,8 +287,17 @@ bool StorePage(int page, int subPage, const PageRows rows)
         LogPrintf("TezoApp: Trying to compress a not allocated page!!\n");
         return false;
     }
+    uint8_t changeMap[kChangeMapBytes];
     uint8_t packed[kPageRowsBytes];
-    const int count = PackRows(rows, record->changeMap, packed);
+    const int count = PackRows(rows, changeMap, packed);
+    // The rows it holds already: nothing a reader would see changes, and the bytes stay.
+    if (HoldsPackedRows(record) && count == record->packedLength &&
+        memcmp(changeMap, record->changeMap, kChangeMapBytes) == 0 && memcmp(packed, record->packedRows, count) == 0) {
+        MarkWritten(record);
+        return true;
+    }
+    CountChange(record);
+    memcpy(record->changeMap, changeMap, kChangeMapBytes);
     free(record->packedRows);
     writeOrder.packedBytes -= record->packedLength;
     record->packedRows = static_cast<uint8_t*>(malloc(count));

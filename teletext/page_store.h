@@ -83,6 +83,12 @@ extern PageStore pageStore;
 // Guards the record index and every record's changeMap and packedRows.
 extern pthread_mutex_t pageStoreMutex;
 
+// How often what the store holds for the selected page (any of its subpages) changed: a record
+// made or dropped, rows stored that differ from those held, an erase. Moved under the store's
+// lock; a reader that finds it as before, for the same page and subpage, would load the same
+// rows as before.
+uint32_t SelectedPageChanges();
+
 // Record of (page, subpage) or null; no lock, so only a hint outside the reading thread.
 PageRecord* FindPage(int page, int subPage);
 bool HasPage(int page, int subPage);

@@ -154,6 +154,48 @@ TEST(FontLimit, DrawingStopsAtTheFirstGlyphThatReachesTheLimit)
     }
 }
 
+// A line that runs off the screen is cut exactly at its edges: each of its pixels that lands
+// inside is drawn as where the whole line fits, and none lands outside (on the row before or
+// after, or past the mapping, which the sanitizer build watches). The screen's line is longer
+// than the 720 columns shown, as some drivers make it.
+TEST(FontLimit, GlyphsAreCutAtTheEdgesOfTheScreen)
+{
+    OpenDisplay display(768);
+    FrameBuffer& fb = display.fb;
+    const int line = fb.lineLength;
+    const char32_t* text = U"Wm<lj";
+    const int size = 30;
+    const int width = Width(fb, size, text);
+    const int homeX = 300, homeY = 300;
+    display.Erase();
+    fb.DrawText(text, homeX, homeY, 10000, size, 31);
+    const std::vector<uint8_t> whole = display.Pixels();
+    // Cuts at every bit of a glyph's bytes on both sides, and through its rows at the top, at
+    // the bottom and at the end of a mapping shorter than the screen.
+    const struct {
+        int x, y;
+        int rows;  // mapped
+    } places[] = {
+        {-1, homeY, kScreenHeight}, {-5, homeY, kScreenHeight}, {-8, homeY, kScreenHeight},
+        {-13, homeY, kScreenHeight}, {3 - width, homeY, kScreenHeight}, {line - 3, homeY, kScreenHeight},
+        {line - 9, homeY, kScreenHeight}, {line - 16, homeY, kScreenHeight}, {line + 2 - width, homeY, kScreenHeight},
+        {homeX, 5, kScreenHeight}, {homeX, 20, kScreenHeight}, {homeX, kScreenHeight - 10, kScreenHeight},
+        {homeX, kScreenHeight + 3, kScreenHeight}, {homeX, homeY + 5, homeY}, {-6, homeY, homeY},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << place.x << ", " << place.y << " of " << place.rows << " rows");
+        HeapScreen screen(&fb, line, place.rows, 0);
+        fb.DrawText(text, place.x, place.y, 10000, size, 31);
+        for (int y = 0; y < place.rows; y++)
+            for (int x = 0; x < line; x++) {
+                const int fromX = x - place.x + homeX, fromY = y - place.y + homeY;
+                const bool inside = fromX >= 0 && fromX < line && fromY >= 0 && fromY < kScreenHeight;
+                const uint8_t expected = inside ? whole[size_t(fromY) * line + fromX] : 0;
+                ASSERT_EQ(screen.pixels[size_t(y) * line + x], expected) << "column " << x << ", row " << y;
+            }
+    }
+}
+
 TEST(FontGlyphs, MissingCharacterIsLoggedAndTakesNoRoom)
 {
     OpenDisplay display;

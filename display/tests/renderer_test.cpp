@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -97,6 +98,41 @@ TEST_F(Renderer, UnchangedPageIsCapturedAndDrawnOnce)
     EXPECT_GT(CountColour(Settings.BackgroundColor, 530 - 60, 545), 0);
     EXPECT_EQ(app_->CaptureSubtitlePage(), -1) << "same content";
     EXPECT_EQ(app_->RenderStep(), 0);
+}
+
+// Most cycles find the selected page as it was: they neither load nor compare it, and draw
+// nothing; every change the store counts, or of the page or subpage shown, is taken and drawn.
+TEST_F(Renderer, OnlyACountedChangeIsLoadedAndDrawn)
+{
+    PageRows other;
+    memset(other, ' ', sizeof other);
+    SetRow(other, 22, "DSSOther wordsE");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool taken;
+        bool textOnScreen;
+    } cases[] = {
+        {"nothing", [] {}, false, true},
+        // What only a load would see: the cycle does not load.
+        {"the record's bytes behind the store's back", [] { FindPage(kPage, 0)->packedRows[1] ^= 1; }, false, true},
+        {"another page's rows", [&] { PutPage(0x777, 0, other); }, false, true},
+        {"the same rows stored again", [&] { PutPage(kPage, 0, rows_); }, false, true},
+        {"other rows", [&] { PutPage(kPage, 0, other); }, true, true},
+        {"an erase", [] { ErasePage(kPage, 0); }, true, false},
+        {"another subpage on air", [&] { PutPage(kPage, 1, other); displayedSubPage = 1; }, true, true},
+        {"another page chosen", [&] { PutPage(0x777, 0, other); selectedPage = 0x777; }, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        SetRow(rows_, 22, "DSSHello worldE");
+        ASSERT_EQ(ShowPage(), 1);
+        c.change();
+        EXPECT_EQ(app_->CaptureSubtitlePage(), c.taken ? 1 : -1);
+        EXPECT_EQ(app_->RenderStep(), c.taken ? 1 : 0);
+        EXPECT_EQ(CountColour(Settings.TextColor) > 0, c.textOnScreen);
+    }
 }
 
 // The same rows under another national option are other letters: drawn again.

@@ -2,6 +2,7 @@
 // virtual receiver's socket, reads, timeouts, a vanished server, and the device backend.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "platform/demux.h"
 #include "platform/demux_protocol.h"
+#include "tests/support/process.h"
 #include "tests/support/test_root.h"
 
 namespace {
@@ -215,6 +217,58 @@ TEST(DemuxSocket, ReadsReturnOneMessageATimeoutOrTheEnd)
     EXPECT_NE(ETIMEDOUT, errno) << "the end of the connection is not a section timeout";
     EXPECT_EQ(-1, DemuxStop(fd)) << "a request to a vanished receiver fails instead of hanging";
     DemuxClose(fd);
+}
+
+// After a PES filter a read takes the pieces that are queued, as many as it has room for, as the
+// driver's tap hands out what piled up; a packet's short last piece leaves no gap.
+TEST(DemuxSocket, PesFilterReadsTakeTheQueuedPiecesTogether)
+{
+    const struct {
+        const char* what;
+        std::vector<size_t> pieces;
+        size_t room;
+        std::vector<ssize_t> reads;
+    } cases[] = {
+        {"all in one read", {184, 184, 184}, 16 * 184, {552}},
+        {"as many as fit whole", {184, 184, 184}, 2 * 184 + 100, {368, 184}},
+        {"a packet's short end", {184, 100, 184}, 16 * 184, {468}},
+        {"room for one piece", {184, 184}, 184, {184, 184}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoot root;
+        FakeReceiver receiver(root);
+        std::atomic<bool> queued{false};
+        std::vector<uint8_t> sent;
+        receiver.Run([&](int connection) {
+            ReceiveRequest(connection);
+            SendAck(connection, 0);
+            for (size_t i = 0; i < c.pieces.size(); i++) {
+                const std::vector<uint8_t> piece(c.pieces[i], uint8_t(i + 1));
+                sent.insert(sent.end(), piece.begin(), piece.end());
+                SendBytes(connection, piece);
+            }
+            queued = true;
+            uint8_t done;
+            recv(connection, &done, 1, 0);
+        });
+        const int fd = DemuxOpen();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(0, DemuxSetPesFilter(fd, 0x42C));
+        ASSERT_TRUE(WaitUntil([&] { return queued.load(); }, 10000));
+        std::vector<uint8_t> received;
+        for (const ssize_t expected : c.reads) {
+            std::vector<uint8_t> buffer(c.room);
+            const ssize_t length = DemuxRead(fd, buffer.data(), buffer.size());
+            ASSERT_EQ(length, expected);
+            received.insert(received.end(), buffer.begin(), buffer.begin() + length);
+        }
+        EXPECT_EQ(received, sent);
+        const uint8_t done = 1;
+        send(fd, &done, 1, 0);
+        receiver.Join();
+        DemuxClose(fd);
+    }
 }
 
 TEST(DemuxDevice, ACharacterDeviceGetsTheDriversIoctls)

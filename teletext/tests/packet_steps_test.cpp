@@ -24,6 +24,53 @@ TEST_F(FeedTest, BlockWithPesHeaderSkipsTheHeaderSlot)
     EXPECT_EQ(StoredRow(0x150, 0, 3), "Hi");
 }
 
+// One read brings what was queued: every whole block in it is handled. A failed read, or one
+// that ends inside a block, is a read error and loses only the bytes past its last whole block.
+TEST_F(FeedTest, AReadHandlesEveryWholeBlockItBrings)
+{
+    ttxgen::HeaderSpec header;
+    header.page = 0x150;
+    const auto row = [](int number, const std::string& text) {
+        return ttxgen::MakeDataUnit(ttxgen::MakeRow(1, number, std::vector<uint8_t>(text.begin(), text.end())));
+    };
+    // Two blocks: the PES header, the page header and rows 20 and 21; then row 22.
+    std::vector<uint8_t> data =
+        ttxgen::MakeTeletextPes({ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)), row(20, "One"), row(21, "Two"),
+                                 row(22, "Three")}, -1);
+    ASSERT_EQ(data.size(), 2 * kBlockBytes);
+    const std::vector<uint8_t> lost = row(23, "Lost");  // the start of a third block
+    data.insert(data.end(), lost.begin(), lost.end());
+    const struct {
+        const char* what;
+        ssize_t length;
+        bool first, second;  // blocks handled
+        const char* log;
+    } cases[] = {
+        {"two blocks", ssize_t(2 * kBlockBytes), true, true, ""},
+        {"two blocks and part of a third", ssize_t(data.size()), true, true, "TezoApp: readerror\n"},
+        {"a block and part of the next", ssize_t(kBlockBytes + 100), true, false, "TezoApp: readerror\n"},
+        {"part of a block", 100, false, false, "TezoApp: readerror\n"},
+        {"a failed read", -1, false, false, "TezoApp: readerror\n"},
+    };
+    selectedPage = 0x150;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        ResetReception();
+        testing::internal::GetCapturedStderr();
+        memset(&buffers, 0, sizeof buffers);
+        testing::internal::CaptureStderr();
+        HandleTeletextRead(data.data(), c.length, &buffers);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
+        ASSERT_EQ(HasPage(0x150, 0), c.first);
+        if (!c.first)
+            continue;
+        EXPECT_EQ(StoredRow(0x150, 0, 21), "Two");
+        EXPECT_EQ(StoredRow(0x150, 0, 22), c.second ? "Three" : "");
+        EXPECT_EQ(StoredRow(0x150, 0, 23), "");
+    }
+}
+
 // The selected page keeps the PTS of the PES packet that last brought it, for the renderer to
 // show it at; the pages of other PES packets leave it alone.
 TEST_F(FeedTest, TheSelectedPageCarriesThePtsOfItsPes)

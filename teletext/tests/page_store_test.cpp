@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "teletext/acquisition.h"
@@ -119,6 +120,49 @@ TEST_F(PageStoreTest, MissingRecordsAreLoggedAndLeftAlone)
               "TezoApp: trying to decompress a not allocated page!!\n");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(rows), kPageRowsBytes), std::string(kPageRowsBytes, ' '));
     EXPECT_FALSE(HasPage(0x151, 0));
+}
+
+// The render thread loads the selected page only when this count moved: every change of what it
+// would load (any subpage of the page) must move it, and nothing else should.
+TEST_F(PageStoreTest, ChangeCountMovesWithEveryChangeOfTheSelectedPageOnly)
+{
+    selectedPage = 0x150;
+    PageRows subtitle, other;
+    Fill(subtitle, "Subtitle");
+    Fill(other, "Other words");
+    const auto newRecord = [](int page, int subPage) {
+        currentPage[page >> 8] = page;
+        currentSubPage[page >> 8] = subPage;
+        AllocPage(page >> 8);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool counted;
+    } steps[] = {
+        {"rows stored", [&] { StorePage(0x150, 3, subtitle); }, true},
+        {"the same rows stored again", [&] { StorePage(0x150, 3, subtitle); }, false},
+        {"stored unchanged", [] { StoreUnchangedPage(0x150, 3); }, false},
+        {"loaded", [] { PageRows rows; LoadPage(0x150, 3, rows); }, false},
+        {"other rows stored", [&] { StorePage(0x150, 3, other); }, true},
+        {"another page made", [&] { newRecord(0x250, 0); }, false},
+        {"another page's rows stored", [&] { StorePage(0x250, 0, other); }, false},
+        {"another page erased", [] { ErasePage(0x250, 0); }, false},
+        {"another subpage made", [&] { newRecord(0x150, 4); }, true},
+        {"that subpage's rows stored", [&] { StorePage(0x150, 4, subtitle); }, true},
+        {"erased", [] { ErasePage(0x150, 3); }, true},
+        {"erased again", [] { ErasePage(0x150, 3); }, false},
+        {"the rows it held before the erase stored", [&] { StorePage(0x150, 3, other); }, true},
+        {"the store cleared", [] { ResetReception(); }, true},
+        {"the empty store cleared", [] { ResetReception(); }, false},
+    };
+    testing::internal::CaptureStderr();
+    for (const auto& s : steps) {
+        const uint32_t before = SelectedPageChanges();
+        s.step();
+        EXPECT_EQ(SelectedPageChanges() != before, s.counted) << s.what;
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 // The on-air search copies the pages that carry a flag, with their rows, and never more than
