@@ -1,12 +1,12 @@
 # A thin front for the CMake build: `make demo` runs Tezo on the virtual receiver,
 # `make test` runs every test in a normal and in a sanitizer build, `make bench` prints the
-# benchmarks' figures.
+# benchmarks' figures, `make format-check` checks the code's layout and `make format` fixes it.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build build-asan test test-normal test-asan demo bench clean
+.PHONY: all deps build build-asan test test-normal test-asan demo bench clean format format-check
 
 all: build
 
@@ -32,6 +32,13 @@ test: test-normal test-asan
 
 demo: build
 	tools/demo.sh $(BUILD)
+
+# The layout of every C and C++ file, as .clang-format says.
+format-check: deps
+	tools/format-check.sh
+
+format: deps
+	tools/format-check.sh --fix
 
 # Figures, not pass or fail: the packet steps, the acquisition against libzvbi in a Release
 # build, the line drawing, the DVB subtitles' minute against the teletext acquisition's, and
