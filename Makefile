@@ -6,15 +6,17 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build build-asan test test-normal test-asan demo bench clean format format-check
+.PHONY: all deps configure build build-asan test test-normal test-asan demo bench clean format format-check
 
 all: build
 
 deps:
 	@tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 build-asan: deps
@@ -30,7 +32,12 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
-demo: build
+# What tools/demo.sh runs (TezoConf: the plug-in the box installs), so that the first picture
+# does not wait for the tests; `make test` builds the rest.
+DEMO_TARGETS = Tezo TezoConf tezo-box ttxgen dvbsubgen tezo-scan-ts tezo-default-conf
+
+demo: configure
+	cmake --build $(BUILD) -j$(JOBS) --target $(DEMO_TARGETS)
 	tools/demo.sh $(BUILD)
 
 # The layout of every C and C++ file, as .clang-format says.
