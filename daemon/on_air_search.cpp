@@ -68,7 +68,7 @@ bool TezoApp::WantsOnAirSearch(int pid) const
     return Settings.UseOnAirPages == 1 && pid > 0;
 }
 
-void TezoApp::StartOnAirSearch(int pid, int serviceId)
+void TezoApp::StartOnAirSearch(int pid, int service)
 {
     if (!WantsOnAirSearch(pid))
         return;
@@ -78,7 +78,7 @@ void TezoApp::StartOnAirSearch(int pid, int serviceId)
     StartTeletext(pid);
     onAirSearching = true;
     onAirPid = pid;
-    onAirServiceId = serviceId;
+    onAirServiceId = service;
     onAirReported = false;
     onAirSinceMs = MonotonicMs();
 }

@@ -56,14 +56,14 @@ int ChooseDvbSubtitle(const SubtitleStreamRecord* streams, int streamCount, int 
     return kNoDvbSubtitle;
 }
 
-int TezoApp::SelectDvbSubtitle(int serviceId)
+int TezoApp::SelectDvbSubtitle(int service)
 {
     dvbSubtitle = DvbSubtitleChoice{};
     // A played-back recording reports no service id; its streams are those of one program.
-    if ((serviceId == -1 || serviceId == 0) && mode == 2 && subtitleStreamCount > 0)
-        serviceId = subtitleStreams[0].programNumber;
+    if ((service == -1 || service == 0) && mode == 2 && subtitleStreamCount > 0)
+        service = subtitleStreams[0].programNumber;
     DvbSubtitleChoice choice;
-    const int found = ChooseDvbSubtitle(subtitleStreams, subtitleStreamCount, serviceId, Settings.Language,
+    const int found = ChooseDvbSubtitle(subtitleStreams, subtitleStreamCount, service, Settings.Language,
                                         Settings.SecondLanguage, Settings.SubtileType, &choice);
     if (found == kNoDvbSubtitle)
         return found;

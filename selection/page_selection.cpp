@@ -68,7 +68,7 @@ bool LanguageMatches(const char* candidate, const char* wanted)
     return SameCode(candidate, wanted);
 }
 
-int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** language, const char* wantedLanguage)
+int TezoApp::SearchChannels(int service, int* pid, int* page, const char** language, const char* wantedLanguage)
 {
     FILE* file = OpenListFile(TEZO_CHANNELS_PATH);
     if (file == nullptr) {
@@ -78,7 +78,7 @@ int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** lan
     LogPrintf("TezoApp::Scan through Tezo.channels Language: %s\n", wantedLanguage);
     ListLine line;
     const ChannelLineMatch found =
-        FindChannelLine(file, serviceId, wantedLanguage, Settings.ExternalSearchMode != 0, &line);
+        FindChannelLine(file, service, wantedLanguage, Settings.ExternalSearchMode != 0, &line);
     fclose(file);
     if (found == kNoChannelLine) {
         LogPrintf("TezoApp::Nothing found in Tezo.channels\n");
@@ -91,25 +91,25 @@ int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** lan
     if (line.third != 0)
         *page = line.third;
     if (found == kServiceLine)
-        LogPrintf("TezoApp: SID Only MATCH: SID: %x, PID: %x, PAGE:%x\n", serviceId, line.second, line.third);
+        LogPrintf("TezoApp: SID Only MATCH: SID: %x, PID: %x, PAGE:%x\n", service, line.second, line.third);
     else
-        LogPrintf("TezoApp: LANG+SID MATCH: SID: %x, PID: %x, PAGE:%x, LANG:%s\n", serviceId, line.second,
+        LogPrintf("TezoApp: LANG+SID MATCH: SID: %x, PID: %x, PAGE:%x, LANG:%s\n", service, line.second,
                   line.third, channelLanguage);
     return found;
 }
 
-int TezoApp::SelectSubtitle(int serviceId, int* page, int* pid)
+int TezoApp::SelectSubtitle(int service, int* page, int* pid)
 {
-    if ((serviceId == -1 || serviceId == 0) && mode == 2 && *pid != -1)
-        serviceId = PlaybackServiceId(*this, serviceId, *pid);
-    pageSpokenFor = AnnouncesSubtitlePage(programs, programCount, serviceId, Settings.Language, Settings.SecondLanguage);
+    if ((service == -1 || service == 0) && mode == 2 && *pid != -1)
+        service = PlaybackServiceId(*this, service, *pid);
+    pageSpokenFor = AnnouncesSubtitlePage(programs, programCount, service, Settings.Language, Settings.SecondLanguage);
     if (Settings.UseExternalChannels == 2) {
         LogPrintf("TezoApp: Tezo.channels is Enabled as OVERRIDE solution.\n");
-        if (SearchChannelList(*this, serviceId, page, pid))
+        if (SearchChannelList(*this, service, page, pid))
             return kChannelList;
     }
     LogPrintf("TezoApp: Search for subtitles in stream info...\n");
-    const StreamChoice found = ChooseStreamPage(programs, programCount, serviceId, Settings.Language,
+    const StreamChoice found = ChooseStreamPage(programs, programCount, service, Settings.Language,
                                                 Settings.SecondLanguage, Settings.SubtileType, page, pid);
     if (found != kNoStreamPage) {
         subtitleLanguage = found == kStreamFirstLanguage ? Settings.Language : Settings.SecondLanguage;
@@ -118,7 +118,7 @@ int TezoApp::SelectSubtitle(int serviceId, int* page, int* pid)
     }
     if (Settings.UseExternalChannels == 1) {
         LogPrintf("TezoApp: Tezo.channels is Enabled as FALLBACK solution.\n");
-        if (SearchChannelList(*this, serviceId, page, pid))
+        if (SearchChannelList(*this, service, page, pid))
             return kChannelList;
     }
     LogPrintf("TezoApp: No subs available...zzzzzz....zzz..\n");

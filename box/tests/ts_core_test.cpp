@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {Packet(0x100, false, 7, Slice(kLong, 183, 117)),
                      Packet(0x100, true, 8, Join({{0}, kShort}))},
                     {kShort}, 0}),
-    [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SectionCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // A PES packet of the given total length whose bytes count up, with a length field.
 Bytes Pes(size_t total, uint8_t seed, size_t declared)
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         PesCase{"UnitStartWithoutStartCode",
                 {Packet(0x42C, true, 0, Bytes(184, 0x55)), Packet(0x42C, true, 1, kNextPes)},
                 {{184, true, 0}}, 1}),
-    [](const ::testing::TestParamInfo<PesCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PesCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(TsPacket, ReadsPcrAndRejectsBrokenHeaders)
 {
