@@ -70,15 +70,15 @@ TARGET_BUILD ?= build-ppc405
 
 target-check: deps
 	@tools/install-deps.sh tools/cross/packages-check.txt
-	JOBS=$(JOBS) tools/cross/build.sh check $(CROSS_BUILD) $(BUILD)
+	JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" tools/cross/build.sh check $(CROSS_BUILD) $(BUILD)
 
 target: deps
 	@tools/install-deps.sh tools/cross/packages-release.txt
-	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD)
+	JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" tools/cross/build.sh release $(TARGET_BUILD) $(BUILD)
 
 package: deps
 	@tools/install-deps.sh tools/cross/packages-release.txt
-	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
+	JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
 	tools/package/make-package.sh $(TARGET_BUILD) $(BUILD)
 
 clean:
