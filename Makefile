@@ -32,9 +32,10 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
-# What tools/demo.sh runs (TezoConf: the plug-in the box installs), so that the first picture
-# does not wait for the tests; `make test` builds the rest.
-DEMO_TARGETS = Tezo TezoConf tezo-box ttxgen dvbsubgen tezo-scan-ts tezo-default-conf
+# What tools/demo.sh runs (TezoConf: the plug-in the box installs; scan-ts for a recording of
+# one's own, else the generators), so that the first picture does not wait for the tests;
+# `make test` builds the rest.
+DEMO_TARGETS = Tezo TezoConf tezo-box tezo-default-conf $(if $(TS),tezo-scan-ts,ttxgen dvbsubgen)
 
 demo: configure
 	cmake --build $(BUILD) -j$(JOBS) --target $(DEMO_TARGETS)
