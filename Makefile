@@ -1,20 +1,22 @@
 # A thin front for the CMake build: `make demo` runs Tezo on the virtual receiver,
 # `make test` runs every test in a normal and in a sanitizer build, `make bench` prints the
-# benchmarks' figures.
+# benchmarks' figures, `make format-check` checks the code's layout and `make format` fixes it.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps build build-asan test test-normal test-asan demo bench clean
+.PHONY: all deps configure build build-asan test test-normal test-asan demo bench clean format format-check
 
 all: build
 
 deps:
 	@tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 build-asan: deps
@@ -30,8 +32,21 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
-demo: build
+# What tools/demo.sh runs (TezoConf: the plug-in the box installs; scan-ts for a recording of
+# one's own, else the generators), so that the first picture does not wait for the tests;
+# `make test` builds the rest.
+DEMO_TARGETS = Tezo TezoConf tezo-box tezo-default-conf $(if $(TS),tezo-scan-ts,ttxgen dvbsubgen)
+
+demo: configure
+	cmake --build $(BUILD) -j$(JOBS) --target $(DEMO_TARGETS)
 	tools/demo.sh $(BUILD)
+
+# The layout of every C and C++ file, as .clang-format says.
+format-check: deps
+	tools/format-check.sh
+
+format: deps
+	tools/format-check.sh --fix
 
 # Figures, not pass or fail: the packet steps, the acquisition against libzvbi in a Release
 # build, the line drawing, the DVB subtitles' minute against the teletext acquisition's, and
@@ -56,15 +71,15 @@ TARGET_BUILD ?= build-ppc405
 
 target-check: deps
 	@tools/install-deps.sh tools/cross/packages-check.txt
-	JOBS=$(JOBS) tools/cross/build.sh check $(CROSS_BUILD) $(BUILD)
+	JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" tools/cross/build.sh check $(CROSS_BUILD) $(BUILD)
 
 target: deps
 	@tools/install-deps.sh tools/cross/packages-release.txt
-	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD)
+	JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" tools/cross/build.sh release $(TARGET_BUILD) $(BUILD)
 
 package: deps
 	@tools/install-deps.sh tools/cross/packages-release.txt
-	JOBS=$(JOBS) tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
+	JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
 	tools/package/make-package.sh $(TARGET_BUILD) $(BUILD)
 
 clean:

@@ -73,7 +73,7 @@ bool TezoApp::WantsOnAirSearch(int pid) const
     return OnAirSearchWanted(Settings.UseOnAirPages, pid);
 }
 
-void TezoApp::StartOnAirSearch(int pid, int serviceId)
+void TezoApp::StartOnAirSearch(int pid, int service)
 {
     if (!WantsOnAirSearch(pid))
         return;
@@ -83,7 +83,7 @@ void TezoApp::StartOnAirSearch(int pid, int serviceId)
     StartTeletext(pid);
     output = kOutputOnAirSearch;
     onAirPid = pid;
-    onAirServiceId = serviceId;
+    onAirServiceId = service;
     onAirReported = false;
     onAirSinceMs = MonotonicMs();
 }

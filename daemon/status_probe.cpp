@@ -230,10 +230,10 @@ int GetAllPids(int* teletextPid, int* firstNumber)
     return ReadPidList(answer, teletextPid, firstNumber, &lastAudioPid);
 }
 
-int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
+int TezoApp::GetStatus(int* teletextPid, int* serviceIdOut, int* modeOut)
 {
     *teletextPid = -1;
-    *serviceId = -1;
+    *serviceIdOut = -1;
     *modeOut = -1;
     int pidListTeletext = -1;
     int pidListFirst = -1;
@@ -257,8 +257,8 @@ int TezoApp::GetStatus(int* teletextPid, int* serviceId, int* modeOut)
         ForgetLastStatus();
         return -1;
     }
-    StatusValues values = {&recording, &videoFormat, teletextPid, serviceId, modeOut};
+    StatusValues values = {&recording, &videoFormat, teletextPid, serviceIdOut, modeOut};
     bool changed = ReadStatusPage(answer, &values);
-    changed |= RememberMissingRows(*teletextPid, *serviceId, *modeOut);
+    changed |= RememberMissingRows(*teletextPid, *serviceIdOut, *modeOut);
     return changed ? 1 : 0;
 }

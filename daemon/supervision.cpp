@@ -87,9 +87,9 @@ void FollowChange(TezoApp* app, int teletextPid, int serviceId)
 
 } // namespace
 
-bool TezoApp::StartDvbSubtitles(int serviceId)
+bool TezoApp::StartDvbSubtitles(int service)
 {
-    if (SelectDvbSubtitle(serviceId) == kNoDvbSubtitle)
+    if (SelectDvbSubtitle(service) == kNoDvbSubtitle)
         return false;
     if (output == kOutputOnAirSearch)
         StopRenderThread();  // the search's reading ends

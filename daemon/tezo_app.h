@@ -51,7 +51,7 @@ public:
     TezoApp& operator=(const TezoApp&) = delete;
 
     // Box status probe.
-    int GetStatus(int* teletextPid, int* serviceId, int* modeOut);
+    int GetStatus(int* teletextPid, int* serviceIdOut, int* modeOut);
 
     // Worker sequence and supervision loop.
     void Run();
@@ -59,16 +59,16 @@ public:
 
     // Subtitle source selection.
     int ScanTables();
-    int SearchChannels(int serviceId, int* pid, int* page, const char** language, const char* wantedLanguage);
-    int SelectSubtitle(int serviceId, int* page, int* pid);
-    int SetAudioFromFile(int serviceId, const char* language);
-    int FindDvbSubtitle(int serviceId, DvbSubtitleChoice* choice) const;
-    int SelectDvbSubtitle(int serviceId);
-    bool StartDvbSubtitles(int serviceId);
+    int SearchChannels(int service, int* pid, int* page, const char** language, const char* wantedLanguage);
+    int SelectSubtitle(int service, int* page, int* pid);
+    int SetAudioFromFile(int service, const char* language);
+    int FindDvbSubtitle(int service, DvbSubtitleChoice* choice) const;
+    int SelectDvbSubtitle(int service);
+    bool StartDvbSubtitles(int service);
 
     // Subtitle pages found on air.
     bool WantsOnAirSearch(int pid) const;
-    void StartOnAirSearch(int pid, int serviceId);
+    void StartOnAirSearch(int pid, int service);
     int FollowOnAirPages();
     void FallBackToDvbSubtitles();
     void RestartSubtitles(int pid, int page);

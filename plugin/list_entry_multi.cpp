@@ -6,8 +6,8 @@ const int kColourBlockWidth = 70;
 const int kCentred = 2;
 }
 
-tListBoxEntryMulti::tListBoxEntryMulti(eListBox<eListBoxEntryText>* listbox, const char* help)
-    : eListBoxEntryText(listbox, "", 0, kCentred, eString(help))
+tListBoxEntryMulti::tListBoxEntryMulti(eListBox<eListBoxEntryText>* owner, const char* help)
+    : eListBoxEntryText(owner, "", 0, kCentred, eString(help))
 {
     // The choice text carries its own arrows, so the row needs no selection mark.
     selectable = canBeCurrent;
@@ -82,8 +82,8 @@ int tListBoxEntryMulti::eventHandler(const eWidgetEvent& event)
     return 1;
 }
 
-tListBoxEntryMultiColor::tListBoxEntryMultiColor(eListBox<eListBoxEntryText>* listbox, const char* help)
-    : tListBoxEntryMulti(listbox, help)
+tListBoxEntryMultiColor::tListBoxEntryMultiColor(eListBox<eListBoxEntryText>* owner, const char* help)
+    : tListBoxEntryMulti(owner, help)
 {
 }
 

@@ -8,7 +8,7 @@
 
 class tListBoxEntryMulti : public eListBoxEntryText {
 public:
-    tListBoxEntryMulti(eListBox<eListBoxEntryText>* listbox, const char* help);
+    tListBoxEntryMulti(eListBox<eListBoxEntryText>* owner, const char* help);
     ~tListBoxEntryMulti() override;
 
     void add(const eString& text, int value);
@@ -32,7 +32,7 @@ private:
 
 class tListBoxEntryMultiColor : public tListBoxEntryMulti {
 public:
-    tListBoxEntryMultiColor(eListBox<eListBoxEntryText>* listbox, const char* help);
+    tListBoxEntryMultiColor(eListBox<eListBoxEntryText>* owner, const char* help);
     // The row, and a block in the chosen palette colour at its right end.
     const eString& redraw(gPainter* painter, const eRect& rect, gColor coActiveB, gColor coActiveF, gColor coNormalB,
                           gColor coNormalF, int state) override;

@@ -38,7 +38,7 @@ bool LineMatches(const ListLine& line, int serviceId, const char* language)
 
 }  // namespace
 
-int TezoApp::SetAudioFromFile(int serviceId, const char* language)
+int TezoApp::SetAudioFromFile(int service, const char* language)
 {
     if (Settings.UseExternalAudio == 0) {
         LogPrintf("TezoApp: Tezo.audio is disabled. External search aborted.\n");
@@ -53,7 +53,7 @@ int TezoApp::SetAudioFromFile(int serviceId, const char* language)
     char buffer[kListLineSize];
     while (fgets(buffer, sizeof buffer, file) != nullptr) {
         ListLine line;
-        if (!ParseListLine(buffer, &line) || !LineMatches(line, serviceId, language))
+        if (!ParseListLine(buffer, &line) || !LineMatches(line, service, language))
             continue;
         fclose(file);
         RequestAudioTrack(line.second, line.third);

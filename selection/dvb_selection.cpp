@@ -64,18 +64,18 @@ int DvbProgramOf(const SubtitleStreamRecord* streams, int streamCount, int servi
     return serviceId;
 }
 
-int TezoApp::FindDvbSubtitle(int serviceId, DvbSubtitleChoice* choice) const
+int TezoApp::FindDvbSubtitle(int service, DvbSubtitleChoice* choice) const
 {
-    const int program = DvbProgramOf(subtitleStreams, subtitleStreamCount, serviceId, mode == kModePlayback);
+    const int program = DvbProgramOf(subtitleStreams, subtitleStreamCount, service, mode == kModePlayback);
     return ChooseDvbSubtitle(subtitleStreams, subtitleStreamCount, program, Settings.Language, Settings.SecondLanguage,
                              Settings.SubtileType, choice);
 }
 
-int TezoApp::SelectDvbSubtitle(int serviceId)
+int TezoApp::SelectDvbSubtitle(int service)
 {
     dvbSubtitle = DvbSubtitleChoice{};
     DvbSubtitleChoice choice;
-    const int found = FindDvbSubtitle(serviceId, &choice);
+    const int found = FindDvbSubtitle(service, &choice);
     if (found == kNoDvbSubtitle)
         return found;
     dvbSubtitle = choice;

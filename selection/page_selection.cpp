@@ -121,7 +121,7 @@ bool LanguageMatches(const char* candidate, const char* wanted)
     return SameCode(candidate, wanted);
 }
 
-int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** language, const char* wantedLanguage)
+int TezoApp::SearchChannels(int service, int* pid, int* page, const char** language, const char* wantedLanguage)
 {
     FILE* file = OpenListFile(TEZO_CHANNELS_PATH);
     if (file == nullptr) {
@@ -131,7 +131,7 @@ int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** lan
     LogPrintf("TezoApp::Scan through Tezo.channels Language: %s\n", wantedLanguage);
     ListLine line;
     const ChannelLineMatch found =
-        FindChannelLine(file, serviceId, wantedLanguage, Settings.ExternalSearchMode != 0, &line);
+        FindChannelLine(file, service, wantedLanguage, Settings.ExternalSearchMode != 0, &line);
     fclose(file);
     if (found == kNoChannelLine) {
         LogPrintf("TezoApp::Nothing found in Tezo.channels\n");
@@ -144,16 +144,16 @@ int TezoApp::SearchChannels(int serviceId, int* pid, int* page, const char** lan
     if (line.third != 0)
         *page = line.third;
     if (found == kServiceLine)
-        LogPrintf("TezoApp: SID Only MATCH: SID: %x, PID: %x, PAGE:%x\n", serviceId, line.second, line.third);
+        LogPrintf("TezoApp: SID Only MATCH: SID: %x, PID: %x, PAGE:%x\n", service, line.second, line.third);
     else
-        LogPrintf("TezoApp: LANG+SID MATCH: SID: %x, PID: %x, PAGE:%x, LANG:%s\n", serviceId, line.second,
+        LogPrintf("TezoApp: LANG+SID MATCH: SID: %x, PID: %x, PAGE:%x, LANG:%s\n", service, line.second,
                   line.third, channelLanguage);
     return found;
 }
 
-int TezoApp::SelectSubtitle(int serviceId, int* page, int* pid)
+int TezoApp::SelectSubtitle(int service, int* page, int* pid)
 {
-    TeletextQuery query = QueryOf(*this, serviceId, *pid);
+    TeletextQuery query = QueryOf(*this, service, *pid);
     const TeletextPlan plan = PlanTeletextChoice(query);
     if (plan.programFromPid)
         LogPrintf("TezoApp: In file mode searching...\n");

@@ -16,8 +16,15 @@ dvbsubgen_program=$build/tools/dvbsubgen/dvbsubgen
 scan_program=$build/tools/scan-ts/tezo-scan-ts
 default_conf_program=$build/tools/package/tezo-default-conf
 tezo_program=$build/daemon/Tezo
-for program in "$box_program" "$ttxgen_program" "$dvbsubgen_program" "$scan_program" "$default_conf_program" "$tezo_program"; do
-    [ -x "$program" ] || { echo "demo: $program is not built; run make demo" >&2; exit 1; }
+# The Makefile's DEMO_TARGETS builds these, and the plug-in the box installs, and no more: a
+# recording of one's own is scanned, else the generators write the streams.
+if [ -n "${TS:-}" ]; then
+    stream_programs="$scan_program"
+else
+    stream_programs="$ttxgen_program $dvbsubgen_program"
+fi
+for program in "$box_program" $stream_programs "$default_conf_program" "$tezo_program"; do
+    [ -x "$program" ] || { echo "demo: $program is not built; run make demo${TS:+ TS=...}" >&2; exit 1; }
 done
 
 demo=$build/demo

@@ -112,8 +112,8 @@ TEST_P(NumberSettings, ReadAsTheReaderDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberSettings, testing::ValuesIn(kNumberCases),
-                         [](const testing::TestParamInfo<NumberCase>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<NumberCase>& testInfo) {
+                             std::string name = testInfo.param.name;
                              for (char& c : name)
                                  if (!isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

@@ -32,7 +32,7 @@ public:
         evtAction = 15,   // action names what the key means to a list
         evtShortcut = 16, // the widget's shortcut colour key was pressed
     };
-    eWidgetEvent(int eventType, const eAction* eventAction = nullptr) : type(eventType), action(eventAction) {}
+    eWidgetEvent(int kind, const eAction* eventAction = nullptr) : type(kind), action(eventAction) {}
     eWidgetEvent(const eKey& pressed) : type(keyPressed), action(nullptr), key(pressed) {}
 
     int type;

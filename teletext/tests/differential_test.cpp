@@ -186,6 +186,6 @@ INSTANTIATE_TEST_SUITE_P(Sample, DifferentialTest,
                          testing::Values(Case{"CleanSubtitlesSelected", 0, 0x889},
                                          Case{"BitErrorsSubtitlesSelected", 500, 0x889},
                                          Case{"ManyBitErrorsIndexSelected", 100, 0x100}),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_P(Recording, StartAndStopFollowSuspendWhileRecording)
 }
 
 INSTANTIATE_TEST_SUITE_P(SuspendWhileRecording, Recording, testing::ValuesIn(kRecordingCases),
-                         [](const testing::TestParamInfo<RecordingCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<RecordingCase>& testInfo) { return testInfo.param.name; });
 
 TEST(WorkerSignals, UserSignalOneEndsTheWorkerWithStatusZeroAndAClearScreen)
 {

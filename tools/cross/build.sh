@@ -6,7 +6,8 @@
 #       The box's build: PowerPC 405 without FPU, soft float, musl, static; tests run as on
 #       a 405 with the box's kernel release.
 # HOST_BUILD is a host build folder; its virtual receiver (tezo-box) serves the end-to-end
-# tests. Prints how long each step took.
+# tests. CMAKE_ARGS (the Makefile's) go to both configures, e.g. -DTEZO_WERROR=ON. Prints how
+# long each step took.
 set -eu
 flavour=$1
 build=$2
@@ -51,7 +52,7 @@ build=$(cd "$build" && pwd)
 
 # The virtual receiver runs natively; build just that of the host tree.
 host_box() {
-    cmake -S "$source_dir" -B "$host_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake -S "$source_dir" -B "$host_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-} > /dev/null
     if cmake --build "$host_build" --target help | grep '[ :]tezo-box$' > /dev/null; then
         nice -n 19 cmake --build "$host_build" --target tezo-box -j"$jobs"
     fi
@@ -68,7 +69,8 @@ step "FreeType, GoogleTest" "$source_dir/tools/cross/build-target-libs.sh" "$too
 configure() {
     cmake -S "$source_dir" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=$build_type -DTEZO_TARGET_PREFIX="$build/deps/prefix" \
-        -DTEZO_BOX_BINARY="$box_binary" ${TEZO_TOOLCHAIN_DIR:+-DTEZO_TOOLCHAIN_DIR="$TEZO_TOOLCHAIN_DIR"}
+        -DTEZO_BOX_BINARY="$box_binary" ${TEZO_TOOLCHAIN_DIR:+-DTEZO_TOOLCHAIN_DIR="$TEZO_TOOLCHAIN_DIR"} \
+        ${CMAKE_ARGS:-}
 }
 step "configure" configure
 step "build" nice -n 19 cmake --build "$build" -j"$jobs"

@@ -76,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         PesCase{"UnitStartWithoutStartCode",
                 {Packet(0x42C, true, 0, Bytes(184, 0x55)), Packet(0x42C, true, 1, kNextPes)},
                 {{184, true, 0}}, 1}),
-    [](const ::testing::TestParamInfo<PesCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PesCase>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -76,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {Packet(0x100, false, 7, Slice(kLong, 183, 117)),
                      Packet(0x100, true, 8, Join({{0}, kShort}))},
                     {kShort}, 0}),
-    [](const ::testing::TestParamInfo<SectionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SectionCase>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
