@@ -1,0 +1,45 @@
+# A PowerPC program whose counts are known, for the instruction-counting plugin's test: a loop
+# of two instructions run ITERATIONS times, 30 instructions around it, seven system calls
+# (getpid twice, pipe, write, read, nanosleep, exit) of which two may sleep (the read on the
+# pipe, which blocks, and nanosleep).
+    .text
+    .globl _start
+_start:
+    lis     3, ITERATIONS@h
+    ori     3, 3, ITERATIONS@l
+    mtctr   3
+1:  addi    4, 4, 1
+    bdnz    1b
+
+    li      0, 20           # getpid
+    sc
+    li      0, 20           # getpid
+    sc
+
+    addi    3, 1, -16       # pipe(r1 - 16)
+    li      0, 42
+    sc
+
+    lwz     3, -12(1)       # write(write end, r1 - 16, 1)
+    addi    4, 1, -16
+    li      5, 1
+    li      0, 4
+    sc
+
+    lwz     3, -16(1)       # read(read end, r1 - 8, 1)
+    addi    4, 1, -8
+    li      5, 1
+    li      0, 3
+    sc
+
+    li      5, 0            # nanosleep({0, 0}, NULL)
+    stw     5, -32(1)
+    stw     5, -28(1)
+    addi    3, 1, -32
+    li      4, 0
+    li      0, 162
+    sc
+
+    li      0, 1            # exit(0)
+    li      3, 0
+    sc
