@@ -3,7 +3,7 @@
 qemu-ppc, counted per thread by the project's plugin (tezo_insn_count.so), in steady state.
 
     tools/bench-box/bench.py [HOST_BUILD] [--ppc-build DIR] [--warmup S] [--seconds S]
-                             [--subtitles-per-minute N] [--label TEXT]
+                             [--subtitles-per-minute N] [--sample FILE.ts] [--label TEXT]
 
 HOST_BUILD (default build) serves the virtual receiver, dvbsubgen and the plugin. The worker is
 the box's own build (build-ppc405: musl, static, run as a 405) when it is there, else the check
@@ -12,9 +12,10 @@ build (build-ppc: glibc); --ppc-build names another (another worktree's, say). W
 the plugin's snapshots every second bound the window, so the warm-up is left out exactly.
 
 Runs, each in a root and on a port of its own: the French teletext sample test-012.ts looped
-(page 889), and a DVB subtitle stream written by dvbsubgen (--subtitles-per-minute, default
-20, sets 2.5 s ahead of their PTS, a PCR every 100 ms, audio), each with the build's string
-functions and, for a glibc build, again with musl's C string functions (the box's) preloaded.
+(page 889; BOX_SAMPLE or --sample for another path to it), and a DVB subtitle stream written by
+dvbsubgen (--subtitles-per-minute, default 20, sets 2.5 s ahead of their PTS, a PCR every
+100 ms, audio), each with the build's string functions and, for a glibc build, again with
+musl's C string functions (the box's) preloaded.
 Printed per run and thread: M instructions per minute, system calls and wake-ups (returns from
 calls that may sleep) per second; then the worker's total and its share of a 252 MHz 405 at 1
 and at 0.7 instruction per cycle. The status probe's wget is BusyBox's, built for PowerPC
@@ -353,7 +354,7 @@ def main():
     parser.add_argument("--warmup", type=float, default=float(os.environ.get("BOX_WARMUP", 20)))
     parser.add_argument("--seconds", type=float, default=float(os.environ.get("BOX_SECONDS", 60)))
     parser.add_argument("--subtitles-per-minute", type=float, default=20)
-    parser.add_argument("--sample", default=SAMPLE)
+    parser.add_argument("--sample", default=os.environ.get("BOX_SAMPLE", SAMPLE))
     parser.add_argument("--label", default="")
     args = parser.parse_args()
     args.host_build = os.path.abspath(args.host_build)
