@@ -39,7 +39,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "../.."))
 SAMPLE = os.path.normpath(os.path.join(SOURCE, "../shared/samples/test-012.ts"))
-# The worker benchmark's receiver, waits and file reads: one copy of them.
+# The worker benchmark's receiver, waits and file reads: one copy of them (no bytecode left in
+# the source tree).
+sys.dont_write_bytecode = True
 _spec = importlib.util.spec_from_file_location("worker_bench", os.path.join(HERE, "../bench-worker/bench.py"))
 worker_bench = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(worker_bench)
