@@ -2,12 +2,15 @@
 """What the worker costs the box's processor: guest instructions of the PowerPC worker under
 qemu-ppc, counted per thread by the project's plugin (tezo_insn_count.so), in steady state.
 
-    tools/bench-box/bench.py [HOST_BUILD] [--ppc-build DIR] [--warmup S] [--seconds S]
-                             [--subtitles-per-minute N] [--sample FILE.ts] [--label TEXT]
+    tools/bench-box/bench.py [HOST_BUILD] [--ppc-build DIR] [--box-build DIR] [--warmup S]
+                             [--seconds S] [--subtitles-per-minute N] [--sample FILE.ts]
+                             [--label TEXT]
 
 HOST_BUILD (default build) serves the virtual receiver, dvbsubgen and the plugin. The worker is
 the box's own build (build-ppc405: musl, static, run as a 405) when it is there, else the check
-build (build-ppc: glibc); --ppc-build names another (another worktree's, say). Warm-up
+build (build-ppc: glibc); --ppc-build names another (another worktree's, say), and
+--box-build the host build whose virtual receiver serves it (default HOST_BUILD), since the
+receiver's demultiplexer decides how much one read can take. Warm-up
 (BOX_WARMUP, default 20 s) and measurement (BOX_SECONDS, default 60 s) are seconds of stream;
 the plugin's snapshots every second bound the window, so the warm-up is left out exactly.
 
@@ -71,11 +74,11 @@ class Target:
         self.build = os.path.abspath(build)
         self.program = f"{self.build}/daemon/Tezo"
         cache = worker_bench.read(f"{self.build}/CMakeCache.txt")
-        self.box_build = "toolchain-powerpc-405-musl" in cache
-        self.qemu = ["qemu-ppc", "-cpu", "405"] if self.box_build else ["qemu-ppc"]
+        self.is_box_build = "toolchain-powerpc-405-musl" in cache
+        self.qemu = ["qemu-ppc", "-cpu", "405"] if self.is_box_build else ["qemu-ppc"]
 
     def describe(self):
-        kind = "the box's own build (musl, static, -cpu 405)" if self.box_build else "the check build (glibc)"
+        kind = "the box's own build (musl, static, -cpu 405)" if self.is_box_build else "the check build (glibc)"
         commit = subprocess.run(["git", "-C", os.path.dirname(self.build), "log", "-1", "--format=%h %ci"],
                                 capture_output=True, text=True).stdout.strip()
         age = time.strftime("%Y-%m-%d %H:%M", time.localtime(os.path.getmtime(self.program)))
@@ -93,7 +96,7 @@ class Target:
 
     def command(self, plugin, out, folder, musl_strings):
         command = list(self.qemu)
-        if not self.box_build:
+        if not self.is_box_build:
             command += ["-L", self.sysroot(folder, musl_strings)]
         return command + ["-plugin", plugin_option(plugin, out), "-0", "Tezo", self.program, "-nodaemon"]
 
@@ -227,7 +230,7 @@ def settled(receiver, run, trace):
 
 def measure(args, target, run, folder):
     """One run: the worker settled on the stream, warmed up, then measured."""
-    receiver = worker_bench.Receiver(args.host_build, folder, run.settings)
+    receiver = worker_bench.Receiver(args.box_build, folder, run.settings)
     try:
         receiver.start_box([run.stream])
         if run.service is not None:
@@ -320,7 +323,7 @@ def dvb_stream(args, work):
 
 def runs_for(args, target, work):
     runs = []
-    variants = [False] if target.box_build else [False, True]
+    variants = [False] if target.is_box_build else [False, True]
     dvb, per_minute = dvb_stream(args, work)
     for musl in variants:
         runs.append(Run(f"teletext {os.path.basename(args.sample)} p889", args.sample, TELETEXT_SETTINGS, None, musl))
@@ -340,9 +343,10 @@ def check(args):
     for name, found in needed.items():
         if not found:
             sys.exit(f"bench-box: {name} is not installed (tools/cross/packages-check.txt)")
-    for program in ["box/tezo-box", "daemon/Tezo", "tools/dvbsubgen/dvbsubgen"]:
-        if not os.access(f"{args.host_build}/{program}", os.X_OK):
-            sys.exit(f"bench-box: {args.host_build}/{program} is not built")
+    for build, program in [(args.box_build, "box/tezo-box"), (args.box_build, "daemon/Tezo"),
+                           (args.host_build, "tools/dvbsubgen/dvbsubgen")]:
+        if not os.access(f"{build}/{program}", os.X_OK):
+            sys.exit(f"bench-box: {build}/{program} is not built")
     if not os.access(args.plugin, os.R_OK):
         sys.exit(f"bench-box: {args.plugin} is not built")
     if not os.access(args.sample, os.R_OK):
@@ -353,6 +357,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("host_build", nargs="?", default="build")
     parser.add_argument("--ppc-build")
+    parser.add_argument("--box-build")
     parser.add_argument("--warmup", type=float, default=float(os.environ.get("BOX_WARMUP", 20)))
     parser.add_argument("--seconds", type=float, default=float(os.environ.get("BOX_SECONDS", 60)))
     parser.add_argument("--subtitles-per-minute", type=float, default=20)
@@ -360,6 +365,7 @@ def main():
     parser.add_argument("--label", default="")
     args = parser.parse_args()
     args.host_build = os.path.abspath(args.host_build)
+    args.box_build = os.path.abspath(args.box_build or args.host_build)
     args.plugin = f"{args.host_build}/tools/bench-box/tezo_insn_count.so"
     check(args)
     target = Target(args.ppc_build or default_target())
@@ -369,7 +375,8 @@ def main():
     # A worker that aborts at its end under emulation leaves no core behind.
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
-    print(f"bench-box{': ' + args.label if args.label else ''}: {target.describe()}")
+    print(f"bench-box{': ' + args.label if args.label else ''}: {target.describe()}; "
+          f"virtual receiver {args.box_build}/box/tezo-box")
     print(f"warm-up {args.warmup:.0f} s, measured {args.seconds:.0f} s per run; load average {os.getloadavg()[0]:.1f}")
     work = tempfile.mkdtemp(prefix="tezo-bench-box-")
     try:
