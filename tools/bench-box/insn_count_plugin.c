@@ -364,13 +364,22 @@ static void OnSyscall(qemu_plugin_id_t id, unsigned int vcpu, int64_t number, ui
         EmitThread('F', t);
 }
 
+/* A call that may sleep slept unless it failed at once: only an interrupted or timed-out wait
+ * (EINTR 4, ETIMEDOUT 110, as PowerPC numbers them) fails after sleeping. An emulator's ENOSYS
+ * for a call the kernel lacks, EAGAIN of a futex whose word changed, EINVAL... return at once. */
+static bool Slept(int64_t result)
+{
+    return result >= 0 || result == -4 || result == -110;
+}
+
 static void OnSyscallReturn(qemu_plugin_id_t id, unsigned int vcpu, int64_t number, int64_t result)
 {
-    (void)id, (void)vcpu, (void)result;
+    (void)id, (void)vcpu;
     struct ThreadCounts *t = Self();
-    if (!t->mayHaveSlept)
-        return;
+    const bool mayHaveSlept = t->mayHaveSlept;
     t->mayHaveSlept = false;
+    if (!mayHaveSlept || !Slept(result))
+        return;
     Add(&t->wakeups, 1);
     if (number >= 0 && number < kSyscallNumbers)
         Add(&t->callWakeups[number], 1);

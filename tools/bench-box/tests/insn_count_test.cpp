@@ -21,7 +21,7 @@ const char kCompiler[] = "powerpc-linux-gnu-gcc";
 const char kQemu[] = "qemu-ppc";
 const int kDeadlineMs = 60000;
 // known_count.S: instructions outside its loop.
-const uint64_t kStraightInstructions = 30;
+const uint64_t kStraightInstructions = 39;
 // threads.c: what glibc runs in a thread besides its loop (start, printf, exit; the main
 // thread's static start-up too), measured at 2000 to 36000.
 const uint64_t kThreadOverhead = 50000;
@@ -141,10 +141,10 @@ TEST_F(InsnCountTest, KnownProgramIsCountedExactly)
         ASSERT_EQ(output.final.size(), 1u);
         const Counts& counts = output.final.begin()->second;
         EXPECT_EQ(counts.instructions, 2 * iterations + kStraightInstructions);
-        EXPECT_EQ(counts.syscalls, 7u);
-        EXPECT_EQ(counts.wakeups, 2u) << "the blocking read and nanosleep, nothing else";
+        EXPECT_EQ(counts.syscalls, 8u);
+        EXPECT_EQ(counts.wakeups, 2u) << "the blocking read and the nanosleep that slept, nothing else";
         const std::map<int, std::pair<uint64_t, uint64_t>> byNumber = {
-            {1, {1, 0}}, {3, {1, 1}}, {4, {1, 0}}, {20, {2, 0}}, {42, {1, 0}}, {162, {1, 1}}};
+            {1, {1, 0}}, {3, {1, 1}}, {4, {1, 0}}, {20, {2, 0}}, {42, {1, 0}}, {162, {2, 1}}};
         EXPECT_EQ(counts.byNumber, byNumber);
     }
 }

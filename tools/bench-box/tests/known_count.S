@@ -1,7 +1,7 @@
 # A PowerPC program whose counts are known, for the instruction-counting plugin's test: a loop
-# of two instructions run ITERATIONS times, 30 instructions around it, seven system calls
-# (getpid twice, pipe, write, read, nanosleep, exit) of which two may sleep (the read on the
-# pipe, which blocks, and nanosleep).
+# of two instructions run ITERATIONS times, 39 instructions around it, eight system calls
+# (getpid twice, pipe, write, read, nanosleep twice, exit) of which two sleep: the read on the
+# pipe, which blocks, and the first nanosleep; the second is refused at once (EINVAL).
     .text
     .globl _start
 _start:
@@ -34,6 +34,16 @@ _start:
 
     li      5, 0            # nanosleep({0, 0}, NULL)
     stw     5, -32(1)
+    stw     5, -28(1)
+    addi    3, 1, -32
+    li      4, 0
+    li      0, 162
+    sc
+
+    li      5, 0            # nanosleep({0, 1000000000}, NULL): EINVAL
+    stw     5, -32(1)
+    lis     5, 1000000000@h
+    ori     5, 5, 1000000000@l
     stw     5, -28(1)
     addi    3, 1, -32
     li      4, 0
