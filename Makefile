@@ -50,7 +50,7 @@ format: deps
 
 # Figures, not pass or fail: the packet steps, the acquisition against libzvbi in a Release
 # build, the line drawing, the DVB subtitles' minute against the teletext acquisition's, and
-# the worker on the virtual receiver for WORKER_SECONDS of stream.
+# the worker on the virtual receiver for WORKER_SECONDS of stream, then the box cost (bench-box).
 WORKER_SECONDS ?= 180
 RELEASE_BUILD  ?= build-release
 
@@ -61,13 +61,14 @@ bench: build
 	$(BUILD)/dvbsub/benchmarks/dvbsub_benchmark
 	$(BUILD)/tools/bench-dvbsub/dvbsub_minute_benchmark
 	tools/bench-worker/bench.py $(BUILD) --seconds $(WORKER_SECONDS)
+	$(MAKE) bench-box
 
 # The receiver (docs/receiver.md): `make target-check` runs the tests of a PowerPC build under
 # qemu, `make target` builds and tests the box's own build, `make package` packs it.
 CROSS_BUILD  ?= build-ppc
 TARGET_BUILD ?= build-ppc405
 
-.PHONY: target-check target package
+.PHONY: target-check target package bench-box
 
 target-check: deps
 	@tools/install-deps.sh tools/cross/packages-check.txt
@@ -81,6 +82,18 @@ package: deps
 	@tools/install-deps.sh tools/cross/packages-release.txt
 	JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" tools/cross/build.sh release $(TARGET_BUILD) $(BUILD) --no-tests
 	tools/package/make-package.sh $(TARGET_BUILD) $(BUILD)
+
+# What the worker costs the box's 405: the PowerPC worker under qemu-ppc with the project's
+# instruction-counting plugin, the box's own build when it is there, else the check build
+# (built here without its tests). BOX_WARMUP and BOX_SECONDS: seconds of stream per run.
+bench-box: build
+	@tools/install-deps.sh tools/cross/packages-check.txt
+	@if [ -x $(TARGET_BUILD)/daemon/Tezo ]; then \
+		tools/bench-box/bench.py $(BUILD) --ppc-build $(TARGET_BUILD); \
+	else \
+		JOBS=$(JOBS) tools/cross/build.sh check $(CROSS_BUILD) $(BUILD) --no-tests && \
+		tools/bench-box/bench.py $(BUILD) --ppc-build $(CROSS_BUILD); \
+	fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(CROSS_BUILD) $(TARGET_BUILD) $(FUZZ_BUILD)
