@@ -41,12 +41,11 @@ int CopyFile(const std::string& from, const std::string& to, mode_t mode)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int InitRoot(const InitOptions& o)
 {
-    for (const char* dir : {"/var/bin", "/var/tuxbox/config/Tezo", "/share/fonts", "/tmp", "/dev/fb",
-                            "/dev/dvb/card0"})
+    for (const char* dir : {"/var/bin", "/var/tuxbox/config/Tezo", "/share/fonts", "/tmp", "/dev/fb", "/dev/dvb/card0"})
         if (MakeDirs(o.root + dir) != 0)
             return -1;
     if (CopyFile(o.font, o.root + "/share/fonts/pakenham.ttf", 0644) != 0)

@@ -39,8 +39,8 @@ int ReadServices(const std::vector<std::string>& files, std::vector<MultiplexInf
             return -1;
         }
         for (const ServiceInfo& s : mux.services)
-            BoxLog("mux %zu: service %d (0x%x), PMT PID %d, teletext PID %d", m, s.serviceId, s.serviceId,
-                   s.pmtPid, s.teletextPid);
+            BoxLog("mux %zu: service %d (0x%x), PMT PID %d, teletext PID %d", m, s.serviceId, s.serviceId, s.pmtPid,
+                   s.teletextPid);
         for (const DamagedTable& t : mux.damagedTables)
             BoxLog("mux %zu: %d %s sections on PID %d failed their CRC", m, t.failures, t.tableId == 0 ? "PAT" : "PMT",
                    t.pid);
@@ -71,12 +71,14 @@ int OpenOsd(const std::string& root, OsdSurface* osd)
 DemuxClockHooks ClockHooks(const StcClocks* clocks, PresentationWatch* watch)
 {
     DemuxClockHooks hooks;
-    hooks.readStc = [clocks](int mux, uint64_t* stc) { return clocks->Answer(mux, std::chrono::steady_clock::now(), stc); };
+    hooks.readStc = [clocks](int mux, uint64_t* stc) {
+        return clocks->Answer(mux, std::chrono::steady_clock::now(), stc);
+    };
     hooks.onTappedPts = [watch](int mux, int pid, uint64_t pts) { watch->NotePts(mux, pid, pts); };
     return hooks;
 }
 
-} // namespace
+}  // namespace
 
 int RunBox(const RunOptions& options)
 {

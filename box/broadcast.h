@@ -17,8 +17,7 @@ public:
     using PacketSink = std::function<void(int mux, const uint8_t* packet)>;
     using RestartSink = std::function<void(int mux)>;
     // A PCR's base, or a PTS in a file without PCR, in 90 kHz.
-    using ReferenceSink =
-        std::function<void(int mux, uint64_t reference, std::chrono::steady_clock::time_point dueAt)>;
+    using ReferenceSink = std::function<void(int mux, uint64_t reference, std::chrono::steady_clock::time_point dueAt)>;
 
     Broadcast(PacketSink onPacket, RestartSink onRestart, ReferenceSink onReference, uint64_t fallbackBitRate);
     ~Broadcast();

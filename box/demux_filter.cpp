@@ -6,8 +6,7 @@
 #include "platform/demux.h"
 #include "ts/section_crc.h"
 
-DemuxFilter::DemuxFilter(Deliver deliver, Problem problem)
-    : deliver_(std::move(deliver)), problem_(std::move(problem))
+DemuxFilter::DemuxFilter(Deliver deliver, Problem problem) : deliver_(std::move(deliver)), problem_(std::move(problem))
 {
 }
 
@@ -21,8 +20,7 @@ int DemuxFilter::SetSection(const DemuxRequest& request, Clock::time_point now)
     section_ = request;
     if (request.timeoutMs != 0)
         deadline_ = now + std::chrono::milliseconds(request.timeoutMs);
-    sections_.reset(new SectionAssembler(
-        [this](const uint8_t* s, size_t n) { OnSection(s, n); }, problem_));
+    sections_.reset(new SectionAssembler([this](const uint8_t* s, size_t n) { OnSection(s, n); }, problem_));
     return 0;
 }
 

@@ -26,7 +26,7 @@ struct Message {
     bool answer;  // a request's acknowledgement or its answer, not filtered data
 };
 
-} // namespace
+}  // namespace
 
 struct DemuxServer::Connection {
     int fd = -1;
@@ -153,8 +153,7 @@ void DemuxServer::Enqueue(Connection* c, const uint8_t* data, size_t length, boo
     if (c->queuedData + length > c->bufferSize) {
         // The driver's buffer overflows: lose whole units, never glue two together.
         c->droppingPes = true;
-        BoxLog("demux %d: buffer of %zu bytes full, data of PID %d dropped", c->id, c->bufferSize,
-               c->filter->pid());
+        BoxLog("demux %d: buffer of %zu bytes full, data of PID %d dropped", c->id, c->bufferSize, c->filter->pid());
         return;
     }
     // Past the total, a descriptor beyond its fair share loses data; one that reads keeps getting it.
@@ -250,8 +249,8 @@ void DemuxServer::HandleRequest(Connection* c)
         DecodeDemuxRequest(message, &r);
         result = Execute(c, r, &answer);
         // Whatever the old filter left unread is void once a new one, or none, is set.
-        const bool filterChanged = r.op == kDemuxOpSetSectionFilter || r.op == kDemuxOpSetPesFilter ||
-                                   r.op == kDemuxOpStop;
+        const bool filterChanged =
+            r.op == kDemuxOpSetSectionFilter || r.op == kDemuxOpSetPesFilter || r.op == kDemuxOpStop;
         if (result == 0 && filterChanged)
             ClearData(c);
     }

@@ -19,10 +19,10 @@
 // What the demux server holds for readers that do not read. A descriptor's own data is bounded
 // by the buffer size it asked for, as the driver's is.
 struct DemuxLimits {
-    size_t connections = 64;         // open descriptors; one more is closed at once
-    size_t queueBytes = 4 << 20;     // the largest buffer a descriptor may ask for
-    size_t totalBytes = 32 << 20;    // unread data of all descriptors together
-    size_t unreadAnswers = 64;       // a reader with more unread answers is dropped
+    size_t connections = 64;       // open descriptors; one more is closed at once
+    size_t queueBytes = 4 << 20;   // the largest buffer a descriptor may ask for
+    size_t totalBytes = 32 << 20;  // unread data of all descriptors together
+    size_t unreadAnswers = 64;     // a reader with more unread answers is dropped
 };
 
 // What the demux asks of the rest of the box, each optional: the system time counter of a

@@ -28,7 +28,7 @@ void TestPicture(int x, int y, uint8_t rgb[3])
     rgb[2] = uint8_t(base + grid + 10);
 }
 
-} // namespace
+}  // namespace
 
 OsdSurface::~OsdSurface()
 {

@@ -82,7 +82,7 @@ const char* const kRemoteScript = R"JS("use strict";
 })();
 )JS";
 
-} // namespace
+}  // namespace
 
 int InstallPlugins(const std::string& root)
 {

@@ -14,7 +14,7 @@ void Append(png_structp png, png_bytep data, png_size_t length)
 
 void NoFlush(png_structp) {}
 
-} // namespace
+}  // namespace
 
 int EncodeRgbPng(const uint8_t* rgb, int width, int height, std::string* out)
 {
@@ -31,8 +31,8 @@ int EncodeRgbPng(const uint8_t* rgb, int width, int height, std::string* out)
     }
     png_set_write_fn(png, out, &Append, &NoFlush);
     png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; y++)
         png_write_row(png, const_cast<png_bytep>(rgb + size_t(y) * width * 3));

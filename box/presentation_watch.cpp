@@ -13,7 +13,7 @@ const size_t kKeptPts = 48;
 const auto kWatchPeriod = std::chrono::milliseconds(20);
 const size_t kKeptChanges = 16;
 
-} // namespace
+}  // namespace
 
 PresentationWatch::PresentationWatch(const Receiver* receiver, const StcClocks* clocks)
     : receiver_(receiver), clocks_(clocks), subtitlePids_(receiver->multiplexes().size())

@@ -15,10 +15,10 @@
 #include "box/stc_clocks.h"
 
 struct PresentationReport {
-    int64_t stc = -1;               // now, 90 kHz; -1 without a clock
-    int64_t osdChangeStc = -1;      // at the latest OSD change; -1 before one, or without a clock then
-    bool offsetKnown = false;       // a subtitle PES of that multiplex had been delivered by then
-    int64_t osdChangeOffsetMs = 0;  // that change minus the nearest subtitle PTS delivered
+    int64_t stc = -1;                       // now, 90 kHz; -1 without a clock
+    int64_t osdChangeStc = -1;              // at the latest OSD change; -1 before one, or without a clock then
+    bool offsetKnown = false;               // a subtitle PES of that multiplex had been delivered by then
+    int64_t osdChangeOffsetMs = 0;          // that change minus the nearest subtitle PTS delivered
     std::vector<int64_t> recentChangeStcs;  // of the last few changes, oldest first
 };
 

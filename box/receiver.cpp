@@ -24,8 +24,8 @@ std::string Receiver::Describe(ServiceRef ref) const
 {
     const ServiceInfo& s = Service(ref);
     char text[160];
-    snprintf(text, sizeof text, "service %d (0x%x) of mux %d, teletext PID %d", s.serviceId, s.serviceId,
-             ref.mux, s.teletextPid);
+    snprintf(text, sizeof text, "service %d (0x%x) of mux %d, teletext PID %d", s.serviceId, s.serviceId, ref.mux,
+             s.teletextPid);
     return text;
 }
 
@@ -46,8 +46,7 @@ ViewerState Receiver::View() const
     char reference[128] = "";
     if (v.service != nullptr && playback_) {
         v.reportedServiceId = kPlaybackServiceId;
-        snprintf(reference, sizeof reference, "1:0:1:0:0:0:0:0:0:0:/hdd/movie/recording_%x.ts",
-                 v.service->serviceId);
+        snprintf(reference, sizeof reference, "1:0:1:0:0:0:0:0:0:0:/hdd/movie/recording_%x.ts", v.service->serviceId);
     } else if (v.service != nullptr) {
         v.reportedServiceId = v.service->serviceId;
         snprintf(reference, sizeof reference, "1:0:1:%x:%x:1:%x:0:0:0:", v.service->serviceId,

@@ -23,17 +23,17 @@ struct ServiceRef {
 
 // A consistent copy of what enigma would report now.
 struct ViewerState {
-    int mux;                       // multiplex that the demux delivers
-    const ServiceInfo* service;    // the service on screen: live, or the recorded one
-    int reportedServiceId;         // as the status page shows it
+    int mux;                     // multiplex that the demux delivers
+    const ServiceInfo* service;  // the service on screen: live, or the recorded one
+    int reportedServiceId;       // as the status page shows it
     int mode;
     bool recording;
     bool playback;
-    int videoFormat;               // kPictureFormat4x3 or kPictureFormat16x9
+    int videoFormat;  // kPictureFormat4x3 or kPictureFormat16x9
     bool menuShown;
     int audioPid;
     int audioChannel;
-    std::string reference;         // the service reference enigma shows
+    std::string reference;  // the service reference enigma shows
 };
 
 class Receiver {

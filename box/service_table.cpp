@@ -2,8 +2,8 @@
 // worker's own scan, so that the two check each other.
 #include "box/service_table.h"
 
-#include <dvbpsi/dvbpsi.h>
 #include <dvbpsi/descriptor.h>
+#include <dvbpsi/dvbpsi.h>
 #include <dvbpsi/pat.h>
 #include <dvbpsi/pmt.h>
 
@@ -53,9 +53,17 @@ void CheckCrc(TableReader* reader, const uint8_t* packet)
 StreamKind KindOf(int streamType, const dvbpsi_descriptor_t* descriptors)
 {
     switch (streamType) {
-    case 0x01: case 0x02: case 0x10: case 0x1B: case 0x24:
+    case 0x01:
+    case 0x02:
+    case 0x10:
+    case 0x1B:
+    case 0x24:
         return StreamKind::kVideo;
-    case 0x03: case 0x04: case 0x0F: case 0x11: case 0x81:
+    case 0x03:
+    case 0x04:
+    case 0x0F:
+    case 0x11:
+    case 0x81:
         return StreamKind::kAudio;
     default:
         break;
@@ -142,7 +150,7 @@ void Release(TableReader* reader)
     }
 }
 
-} // namespace
+}  // namespace
 
 const char* StreamKindWord(StreamKind kind)
 {

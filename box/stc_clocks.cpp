@@ -9,7 +9,7 @@ namespace {
 // PCR base, PTS and the STC count 90 kHz over 33 bits.
 const int64_t kStcModulus = int64_t(1) << 33;
 
-} // namespace
+}  // namespace
 
 StcClocks::StcClocks(size_t multiplexes, bool answering) : answering_(answering), references_(multiplexes) {}
 

@@ -11,7 +11,7 @@ namespace {
 const int64_t kWrapUs = (int64_t(1) << 33) * 100 / 9;
 const int64_t kLargestGapUs = 1000000;
 
-} // namespace
+}  // namespace
 
 ClockChoice ChooseClock(const std::string& path)
 {

@@ -37,7 +37,7 @@ private:
 
     ClockChoice choice_;
     uint64_t bitRate_;
-    uint64_t bytes_ = 0;       // since bit-rate pacing began at bitRateStart_
+    uint64_t bytes_ = 0;  // since bit-rate pacing began at bitRateStart_
     int64_t bitRateStart_ = 0;
     int64_t passStart_ = 0;
     int64_t now_ = 0;

@@ -112,8 +112,8 @@ private:
 void Answer(int sock, int status, const char* reason, const std::string& text)
 {
     const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                               "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                               std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+                               "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
+                               "\r\nConnection: close\r\n\r\n" + text;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
     for (size_t sent = 0; sent < answer.size() && WaitReady(sock, POLLOUT, deadline);) {
         const ssize_t n = send(sock, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
@@ -139,7 +139,7 @@ void CloseGently(int sock)
     close(sock);
 }
 
-} // namespace
+}  // namespace
 
 LimitedServer::LimitedServer(const WebLimits& limits) : limits_(limits)
 {

@@ -102,7 +102,7 @@ void AddPicture(WebServer* server, Receiver* receiver, OsdSurface* osd, const Pr
     });
 }
 
-} // namespace
+}  // namespace
 
 bool ParseZapParameters(const std::string& sid, const std::string& mux, int* serviceId, int* muxIndex)
 {
@@ -127,10 +127,10 @@ std::string StateJson(const Receiver& receiver, const PresentationReport& clock)
              "{\"mux\":%d,\"sid\":%d,\"tpid\":%d,\"reportedSid\":%d,\"mode\":%d,\"recording\":%s,"
              "\"playback\":%s,\"format\":\"%s\",\"menu\":%s,\"audioPid\":%d,\"audioChannel\":%d,"
              "\"reference\":\"%s\",\"statusPages\":%d,",
-             v.mux, v.service ? v.service->serviceId : -1, v.service ? v.service->teletextPid : -1,
-             v.reportedServiceId, v.mode, v.recording ? "true" : "false", v.playback ? "true" : "false",
-             v.videoFormat == kPictureFormat16x9 ? "16:9" : "4:3", v.menuShown ? "true" : "false", v.audioPid, v.audioChannel,
-             v.reference.c_str(), receiver.statusPagesServed());
+             v.mux, v.service ? v.service->serviceId : -1, v.service ? v.service->teletextPid : -1, v.reportedServiceId,
+             v.mode, v.recording ? "true" : "false", v.playback ? "true" : "false",
+             v.videoFormat == kPictureFormat16x9 ? "16:9" : "4:3", v.menuShown ? "true" : "false", v.audioPid,
+             v.audioChannel, v.reference.c_str(), receiver.statusPagesServed());
     std::string json = text;
     const std::string offset = clock.offsetKnown ? std::to_string(clock.osdChangeOffsetMs) : "null";
     snprintf(text, sizeof text, "\"stc\":%lld,\"osdChangeStc\":%lld,\"osdChangeOffsetMs\":%s,",

@@ -42,7 +42,7 @@ std::string StatusPage(const ViewerState& view)
     snprintf(row, sizeof row, "<tr><td>Current service reference:</td><td>%s</td></tr>\n", view.reference.c_str());
     page += row;
     page += view.videoFormat == kPictureFormat16x9 ? "<tr><td>vidformat:<td>16:9</td></tr>\n"
-                                                  : "<tr><td>vidformat:<td>4:3</td></tr>\n";
+                                                   : "<tr><td>vidformat:<td>4:3</td></tr>\n";
     page += "</table>\n</body>\n</html>\n";
     return page;
 }
@@ -50,8 +50,8 @@ std::string StatusPage(const ViewerState& view)
 bool ParseAudioParameters(const std::string& language, const std::string& channel, int* pid, int* channelOut)
 {
     long pidValue, channelValue;
-    if (!ParseWholeNumber(language, true, &pidValue) || pidValue < 0 || pidValue > 0x1FFF || !ParseWholeNumber(channel, false, &channelValue) ||
-        channelValue < 0 || channelValue > 2)
+    if (!ParseWholeNumber(language, true, &pidValue) || pidValue < 0 || pidValue > 0x1FFF ||
+        !ParseWholeNumber(channel, false, &channelValue) || channelValue < 0 || channelValue > 2)
         return false;
     *pid = int(pidValue);
     *channelOut = int(channelValue);
@@ -67,22 +67,24 @@ void AddEnigmaRoutes(WebServer* server, Receiver* receiver, const Credentials& c
         }
         response.set_content(PidListPage(receiver->View()), "text/plain");
     });
-    server->Get("/cgi-bin/status", [receiver, credentials](const httplib::Request& request, httplib::Response& response) {
-        if (!Authorised(request, response, credentials))
-            return;
-        response.set_content(StatusPage(receiver->View()), "text/html");
-        receiver->NoteStatusPageServed();
-    });
-    server->Get("/cgi-bin/setAudio", [receiver, credentials](const httplib::Request& request, httplib::Response& response) {
-        if (!Authorised(request, response, credentials))
-            return;
-        int pid, channel;
-        if (!ParseAudioParameters(request.get_param_value("language"), request.get_param_value("channel"), &pid,
-                                  &channel)) {
-            Refuse(response, 400, "setAudio needs language=0x<audio PID> and channel=0..2");
-            return;
-        }
-        receiver->SetAudio(pid, channel);
-        response.set_content("+ok\n", "text/plain");
-    });
+    server->Get("/cgi-bin/status",
+                [receiver, credentials](const httplib::Request& request, httplib::Response& response) {
+                    if (!Authorised(request, response, credentials))
+                        return;
+                    response.set_content(StatusPage(receiver->View()), "text/html");
+                    receiver->NoteStatusPageServed();
+                });
+    server->Get("/cgi-bin/setAudio",
+                [receiver, credentials](const httplib::Request& request, httplib::Response& response) {
+                    if (!Authorised(request, response, credentials))
+                        return;
+                    int pid, channel;
+                    if (!ParseAudioParameters(request.get_param_value("language"), request.get_param_value("channel"),
+                                              &pid, &channel)) {
+                        Refuse(response, 400, "setAudio needs language=0x<audio PID> and channel=0..2");
+                        return;
+                    }
+                    receiver->SetAudio(pid, channel);
+                    response.set_content("+ok\n", "text/plain");
+                });
 }

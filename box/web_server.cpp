@@ -29,13 +29,12 @@ std::string Base64(const std::string& text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 WebServer::WebServer(const WebLimits& limits) : limits_(limits), server_(limits)
 {
-    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        return Screen(request, response);
-    });
+    server_.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) { return Screen(request, response); });
     server_.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         BoxLog("http %s %s -> %d", request.method.c_str(), request.target.c_str(), response.status);
     });
@@ -93,7 +92,8 @@ httplib::Server::HandlerResponse WebServer::Screen(const httplib::Request& reque
     if (request.path.compare(0, 5, "/box/") != 0)
         return httplib::Server::HandlerResponse::Unhandled;
     if (!OwnAddress(request.get_header_value("Host"), "")) {
-        Refuse(response, 403, "Host must be 127.0.0.1:" + std::to_string(port_) + " or localhost:" + std::to_string(port_));
+        Refuse(response, 403,
+               "Host must be 127.0.0.1:" + std::to_string(port_) + " or localhost:" + std::to_string(port_));
         return httplib::Server::HandlerResponse::Handled;
     }
     if (request.has_header("Origin") && !OwnAddress(request.get_header_value("Origin"), "http://")) {

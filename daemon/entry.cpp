@@ -87,7 +87,7 @@ void RunDaemon()
     }
 }
 
-} // namespace
+}  // namespace
 
 // Only async-signal-safe work here: word-sized stores and write(2).
 void SignalHandler(int signalNumber)

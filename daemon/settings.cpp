@@ -69,7 +69,7 @@ bool ReadNumberLine(const char* line, const char* key, int32_t* number)
     return strncmp(line, key, length) == 0 && ReadSettingNumber(line + length, number);
 }
 
-} // namespace
+}  // namespace
 
 const SettingEntry* ParseSettingLine(const char* line, SettingValue* value)
 {
@@ -109,7 +109,7 @@ void ApplyConfigLine(const char* line)
         LogPrintf(setting->log, *SettingNumber(Settings, *setting));
 }
 
-} // namespace
+}  // namespace
 
 void ReadConfigs(FILE* file)
 {

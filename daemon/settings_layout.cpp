@@ -17,7 +17,7 @@ void WriteSettingLine(FILE* f, const SettingEntry& setting, const SettingsRecord
         fprintf(f, "%s %d\n", setting.key, *SettingNumber(s, setting));
 }
 
-} // namespace
+}  // namespace
 
 int WriteSettingsLayout(FILE* f, const SettingsRecord& s)
 {

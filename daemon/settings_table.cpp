@@ -17,8 +17,8 @@ constexpr SettingRow Switch(const char* entry, const char* help, const char* lab
     return SettingRow{SettingRowKind::Switch, entry, help, label};
 }
 
-constexpr SettingRow Range(const char* entry, const char* help, const char* format, int from, int to,
-                           int step, int extra = 0)
+constexpr SettingRow Range(const char* entry, const char* help, const char* format, int from, int to, int step,
+                           int extra = 0)
 {
     SettingRow row{SettingRowKind::Range, entry, help, format};
     row.from = from;
@@ -56,8 +56,7 @@ constexpr SettingRow AskingSkin(SettingRow row, SkinColour skin, const char* que
     return row;
 }
 
-constexpr SettingRow Language(const char* entry, const char* help, const char* prefix,
-                              const char* loading = nullptr)
+constexpr SettingRow Language(const char* entry, const char* help, const char* prefix, const char* loading = nullptr)
 {
     SettingRow row{SettingRowKind::Language, entry, help, prefix};
     row.loading = loading;
@@ -104,7 +103,7 @@ const SettingChoice kDvbSubtitleModes[] = {{0, "DVB Subtitles: OFF"},
                                            {2, "DVB Subtitles: ON (before Teletext)"},
                                            {0, nullptr}};
 
-} // namespace
+}  // namespace
 
 #define NUMBER(key, value) #key, #key " %i", offsetof(SettingsRecord, key), 0, value, nullptr
 #define TEXT(key, value) #key, #key " %s", offsetof(SettingsRecord, key), sizeof(SettingsRecord::key), 0, value

@@ -33,11 +33,11 @@ struct SettingRow {
     const char* label;
     const SettingChoice* choices = nullptr;
     int from = 0, to = 0, step = 1, extra = 0;
-    bool clamp = false;                 // a loaded value is limited to from..to
-    const char* loading = nullptr;      // word of the "Loading" trace when not the key
-    const char* inputTitle = nullptr;   // Text rows: the input window's title
-    bool secret = false;                // Text rows: the value is never shown
-    SkinColour skin = SkinColour::None; // Colour rows: the question and title asked first
+    bool clamp = false;                  // a loaded value is limited to from..to
+    const char* loading = nullptr;       // word of the "Loading" trace when not the key
+    const char* inputTitle = nullptr;    // Text rows: the input window's title
+    bool secret = false;                 // Text rows: the value is never shown
+    SkinColour skin = SkinColour::None;  // Colour rows: the question and title asked first
     const char* question = nullptr;
     const char* title = nullptr;
 };
@@ -49,7 +49,7 @@ struct SettingEntry {
     unsigned textSize;    // 0 for a number
     int32_t number;       // defaults
     const char* text;
-    const char* log;      // the worker's line for a value read
+    const char* log;  // the worker's line for a value read
     // Lines written before the key after a blank line; null continues the group above.
     const char* comment;
     SettingRow row;

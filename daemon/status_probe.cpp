@@ -162,8 +162,8 @@ bool IsWord(const char* text, const char* word)
 bool RememberMissingRows(int teletextPid, int serviceId, int mode)
 {
     bool changed = false;
-    for (auto [value, remembered] : {std::pair<int, int*>{teletextPid, &lastTeletextPid}, {serviceId, &lastServiceId},
-                                     {mode, &lastMode}}) {
+    for (auto [value, remembered] :
+         {std::pair<int, int*>{teletextPid, &lastTeletextPid}, {serviceId, &lastServiceId}, {mode, &lastMode}}) {
         if (value == -1 && *remembered != -1) {
             *remembered = -1;
             changed = true;

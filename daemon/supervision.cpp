@@ -85,7 +85,7 @@ void FollowChange(TezoApp* app, int teletextPid, int serviceId)
     SelectAndStart(app, serviceId, &teletextPid, true);
 }
 
-} // namespace
+}  // namespace
 
 bool TezoApp::StartDvbSubtitles(int service)
 {

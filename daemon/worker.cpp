@@ -44,7 +44,7 @@ bool WaitForEnigma(int* teletextPid)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // The boot waits also give way to a stop signal, so that a worker started while the box is
 // still coming up can be ended or restarted by the plug-in.

@@ -7,8 +7,7 @@
 namespace {
 
 // The thirteen G0 positions a national subset may replace, in the order of the rows below.
-const uint8_t kNationalPositions[13] = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E,
-                                        0x5F, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
+const uint8_t kNationalPositions[13] = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
 
 // 0 keeps the ASCII character. The receiver's own tables first: the Swedish one leaves the
 // dollar sign, the Danish one is the Swedish one with Æ Ø æ ø, and the Estonian one draws
@@ -27,10 +26,12 @@ const char16_t kPortugueseSpanish[13] = {0xE7, 0, 0xA1, 0xE1, 0xE9, 0xED, 0xF3, 
 const char16_t kCzechSlovak[13] = {0, 0x16F, 0x10D, 0x165, 0x17E, 0xFD, 0xED, 0x159, 0xE9, 0xE1, 0x11B, 0xFA, 0x161};
 const char16_t kPolish[13] = {0, 0x144, 0x105, 0x17B, 0x15A, 0x141, 0x107, 0xF3, 0x119, 0x17C, 0x15B, 0x142, 0x17A};
 const char16_t kTurkish[13] = {0x20BA, 0x11F, 0x130, 0x15E, 0xD6, 0xC7, 0xDC, 0x11E, 0x131, 0x15F, 0xF6, 0xE7, 0xFC};
-const char16_t kSerbianCroatianSlovenian[13] = {0, 0xCB, 0x10C, 0x106, 0x17D, 0x110, 0x160, 0xEB, 0x10D, 0x107, 0x17E, 0x111, 0x161};
+const char16_t kSerbianCroatianSlovenian[13] = {0,    0xCB,  0x10C, 0x106, 0x17D, 0x110, 0x160,
+                                                0xEB, 0x10D, 0x107, 0x17E, 0x111, 0x161};
 const char16_t kRomanian[13] = {0, 0xA4, 0x162, 0xC2, 0x15E, 0x102, 0xCE, 0x131, 0x163, 0xE2, 0x15F, 0x103, 0xEE};
 const char16_t kEstonian[13] = {0, 0xF5, 0x160, 0xC4, 0xD6, 0x17D, 0xDC, 0xD5, 0x161, 0xE4, 0xF6, 0x17E, 0xFC};
-const char16_t kLettishLithuanian[13] = {0, 0, 0x160, 0x117, 0x119, 0x17D, 0x10D, 0x16B, 0x161, 0x105, 0x173, 0x17E, 0x12F};
+const char16_t kLettishLithuanian[13] = {0,     0,     0x160, 0x117, 0x119, 0x17D, 0x10D,
+                                         0x16B, 0x161, 0x105, 0x173, 0x17E, 0x12F};
 // The Latin G0 set itself, where the standard puts no national option.
 const char16_t kNoSubset[13] = {0, 0xA4, 0, 0, 0, 0, 0, 0, 0, 0, 0xA6, 0, 0};
 
@@ -73,10 +74,30 @@ struct G0Set {
 };
 
 enum CharacterSetId {
-    kOwnSwedishSet, kOwnDanishSet, kOwnGermanSet, kOwnFrenchSet, kOwnSpanishSet, kOwnEstonianSet,
-    kNoSubsetSet, kEnglishSet, kGermanSet, kSwedishSet, kItalianSet, kFrenchSet, kPortugueseSpanishSet,
-    kCzechSlovakSet, kPolishSet, kTurkishSet, kSerbianCroatianSet, kRomanianSet, kEstonianSet,
-    kLettishLithuanianSet, kCyrillicSerbianCroatianSet, kCyrillicRussianSet, kCyrillicUkrainianSet, kGreekSet,
+    kOwnSwedishSet,
+    kOwnDanishSet,
+    kOwnGermanSet,
+    kOwnFrenchSet,
+    kOwnSpanishSet,
+    kOwnEstonianSet,
+    kNoSubsetSet,
+    kEnglishSet,
+    kGermanSet,
+    kSwedishSet,
+    kItalianSet,
+    kFrenchSet,
+    kPortugueseSpanishSet,
+    kCzechSlovakSet,
+    kPolishSet,
+    kTurkishSet,
+    kSerbianCroatianSet,
+    kRomanianSet,
+    kEstonianSet,
+    kLettishLithuanianSet,
+    kCyrillicSerbianCroatianSet,
+    kCyrillicRussianSet,
+    kCyrillicUkrainianSet,
+    kGreekSet,
     kSetCount
 };
 
@@ -114,30 +135,103 @@ const int kNone = -1;
 // of Arabic and Hebrew (not drawn here) and unassigned ones are kNone.
 const int8_t kDesignatedSet[kDesignations] = {
     // 0: Western Europe
-    kEnglishSet, kGermanSet, kSwedishSet, kItalianSet, kFrenchSet, kPortugueseSpanishSet, kCzechSlovakSet,
+    kEnglishSet,
+    kGermanSet,
+    kSwedishSet,
+    kItalianSet,
+    kFrenchSet,
+    kPortugueseSpanishSet,
+    kCzechSlovakSet,
     kNoSubsetSet,
     // 8: Eastern Europe
-    kPolishSet, kGermanSet, kSwedishSet, kItalianSet, kFrenchSet, kNoSubsetSet, kCzechSlovakSet, kNoSubsetSet,
+    kPolishSet,
+    kGermanSet,
+    kSwedishSet,
+    kItalianSet,
+    kFrenchSet,
+    kNoSubsetSet,
+    kCzechSlovakSet,
+    kNoSubsetSet,
     // 16: Western Europe and Turkey
-    kEnglishSet, kGermanSet, kSwedishSet, kItalianSet, kFrenchSet, kPortugueseSpanishSet, kTurkishSet,
+    kEnglishSet,
+    kGermanSet,
+    kSwedishSet,
+    kItalianSet,
+    kFrenchSet,
+    kPortugueseSpanishSet,
+    kTurkishSet,
     kNoSubsetSet,
     // 24: Central and Southeast Europe
-    kNoSubsetSet, kNoSubsetSet, kNoSubsetSet, kNoSubsetSet, kNoSubsetSet, kSerbianCroatianSet, kNoSubsetSet,
+    kNoSubsetSet,
+    kNoSubsetSet,
+    kNoSubsetSet,
+    kNoSubsetSet,
+    kNoSubsetSet,
+    kSerbianCroatianSet,
+    kNoSubsetSet,
     kRomanianSet,
     // 32: Cyrillic
-    kCyrillicSerbianCroatianSet, kGermanSet, kEstonianSet, kLettishLithuanianSet, kCyrillicRussianSet,
-    kCyrillicUkrainianSet, kCzechSlovakSet, kNone,
+    kCyrillicSerbianCroatianSet,
+    kGermanSet,
+    kEstonianSet,
+    kLettishLithuanianSet,
+    kCyrillicRussianSet,
+    kCyrillicUkrainianSet,
+    kCzechSlovakSet,
+    kNone,
     // 40-47
-    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
     // 48: Greek and Turkish
-    kNone, kNone, kNone, kNone, kNone, kNone, kTurkishSet, kGreekSet,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kTurkishSet,
+    kGreekSet,
     // 56-63
-    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
     // 64: Arabic with English and French
-    kEnglishSet, kNone, kNone, kNone, kFrenchSet, kNone, kNone, kNone,
+    kEnglishSet,
+    kNone,
+    kNone,
+    kNone,
+    kFrenchSet,
+    kNone,
+    kNone,
+    kNone,
     // 72-87
-    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
-    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
 };
 
 struct LanguageSet {
@@ -146,20 +240,50 @@ struct LanguageSet {
 };
 
 const LanguageSet kOwnTables[] = {
-    {"swe", kOwnSwedishSet}, {"nor", kOwnDanishSet}, {"dan", kOwnDanishSet},   {"fin", kOwnSwedishSet},
-    {"ger", kOwnGermanSet},  {"deu", kOwnGermanSet}, {"fra", kOwnFrenchSet},   {"fre", kOwnFrenchSet},
+    {"swe", kOwnSwedishSet}, {"nor", kOwnDanishSet},  {"dan", kOwnDanishSet},  {"fin", kOwnSwedishSet},
+    {"ger", kOwnGermanSet},  {"deu", kOwnGermanSet},  {"fra", kOwnFrenchSet},  {"fre", kOwnFrenchSet},
     {"esp", kOwnSpanishSet}, {"esl", kOwnSpanishSet}, {"spa", kOwnSpanishSet}, {"est", kOwnEstonianSet},
 };
 
 const LanguageSet kLanguageDesignations[] = {
-    {"eng", 0},  {"ger", 1},  {"deu", 1},  {"swe", 2},  {"fin", 2},  {"hun", 2},
+    {"eng", 0},
+    {"ger", 1},
+    {"deu", 1},
+    {"swe", 2},
+    {"fin", 2},
+    {"hun", 2},
     // Danish and Norwegian pages are sent with the Swedish option; the receiver's own table
     // turns its letters into Æ and Ø.
-    {"dan", 2},  {"nor", 2},  {"ita", 3},  {"fra", 4},
-    {"fre", 4},  {"por", 5},  {"spa", 5},  {"esl", 5},  {"esp", 5},  {"cze", 6},  {"ces", 6},  {"slo", 6},
-    {"slk", 6},  {"pol", 8},  {"tur", 22}, {"hrv", 29}, {"scr", 29}, {"srp", 29}, {"bos", 29}, {"slv", 29},
-    {"rum", 31}, {"ron", 31}, {"est", 34}, {"lav", 35}, {"lit", 35}, {"rus", 36}, {"bul", 36}, {"ukr", 37},
-    {"gre", 55}, {"ell", 55},
+    {"dan", 2},
+    {"nor", 2},
+    {"ita", 3},
+    {"fra", 4},
+    {"fre", 4},
+    {"por", 5},
+    {"spa", 5},
+    {"esl", 5},
+    {"esp", 5},
+    {"cze", 6},
+    {"ces", 6},
+    {"slo", 6},
+    {"slk", 6},
+    {"pol", 8},
+    {"tur", 22},
+    {"hrv", 29},
+    {"scr", 29},
+    {"srp", 29},
+    {"bos", 29},
+    {"slv", 29},
+    {"rum", 31},
+    {"ron", 31},
+    {"est", 34},
+    {"lav", 35},
+    {"lit", 35},
+    {"rus", 36},
+    {"bul", 36},
+    {"ukr", 37},
+    {"gre", 55},
+    {"ell", 55},
 };
 
 template <size_t N>
@@ -189,7 +313,7 @@ int SignalledSet(int national, int designation)
     return designated != kNone ? designated : kEnglishSet;
 }
 
-} // namespace
+}  // namespace
 
 int OwnCharacterSet(const char* language)
 {

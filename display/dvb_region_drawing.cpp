@@ -72,8 +72,7 @@ void DrawDvbRegion(FrameBuffer* display, const DvbSubShownRegion& region, const 
     uint8_t row[kScreenWidth];
     int sourceColumn[kScreenWidth];
     for (int column = firstColumn; column < endColumn && !unscaled; column++)
-        sourceColumn[column - firstColumn] =
-            int((2LL * (column - area.x) + 1) * region.width / (2LL * area.width));
+        sourceColumn[column - firstColumn] = int((2LL * (column - area.x) + 1) * region.width / (2LL * area.width));
     const int endRow = std::min(area.y + area.height, kScreenHeight);
     for (int y = std::max(area.y, 0); y < endRow; y++) {
         const long long sourceRow = (2LL * (y - area.y) + 1) * region.height / (2LL * area.height);

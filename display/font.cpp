@@ -20,13 +20,19 @@ const char* FreeTypeErrorText(FT_Error error)
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {v, s},
 #define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, nullptr}};
+#define FT_ERROR_END_LIST \
+    {                     \
+        0, nullptr        \
+    }                     \
+    }                     \
+    ;
     static const struct {
         int code;
         const char* text;
     } texts[] =
 #include FT_ERRORS_H
-    for (int i = 0; texts[i].text != nullptr; i++) {
+        for (int i = 0; texts[i].text != nullptr; i++)
+    {
         if (texts[i].code == error)
             return texts[i].text;
     }
@@ -39,7 +45,7 @@ int FloorPixels(FT_Pos value)
     return static_cast<int>(value >= 0 ? value / 64 : -((-value + 63) / 64));
 }
 
-} // namespace
+}  // namespace
 
 FT_Error RequestFace(FTC_FaceID, FT_Library library, FT_Pointer requestData, FT_Face* face)
 {
@@ -74,8 +80,7 @@ int FrameBuffer::SetUpFont()
         ReleaseScreen();
         return -1;
     }
-    error = FTC_Manager_New(library, kMaxFaces, kMaxSizes, kMaxCacheBytes, RequestFace, this,
-                            &cacheManager);
+    error = FTC_Manager_New(library, kMaxFaces, kMaxSizes, kMaxCacheBytes, RequestFace, this, &cacheManager);
     if (error != 0) {
         LogPrintf("[FONT] <FTC_Manager_New failed with Errorcode 0x%.2X>\n", error);
         cacheManager = nullptr;
@@ -294,8 +299,7 @@ void FrameBuffer::MeasureText(int size, const char32_t* text, int* width, int* t
     }
 }
 
-int FrameBuffer::DrawText(const char32_t* text, int x, int y, int width, int size, int colour,
-                          const uint8_t* colours)
+int FrameBuffer::DrawText(const char32_t* text, int x, int y, int width, int size, int colour, const uint8_t* colours)
 {
     if (screen == nullptr || text == nullptr || size < 1 || size > kMaxFontSize)
         return 0;

@@ -16,9 +16,23 @@
 #include "platform/paths.h"
 
 FrameBuffer::FrameBuffer()
-    : library(nullptr), cacheManager(nullptr), sbitCache(nullptr), currentGlyph(nullptr), currentChar(-1), currentIndex(0),
-      imageType(), face(nullptr), previousGlyph(0), useKerning(0), italic(0), fd(-1),
-      lineLength(0), mappedLength(0), varInfo(), fontPath(), screen(nullptr)
+    : library(nullptr),
+      cacheManager(nullptr),
+      sbitCache(nullptr),
+      currentGlyph(nullptr),
+      currentChar(-1),
+      currentIndex(0),
+      imageType(),
+      face(nullptr),
+      previousGlyph(0),
+      useKerning(0),
+      italic(0),
+      fd(-1),
+      lineLength(0),
+      mappedLength(0),
+      varInfo(),
+      fontPath(),
+      screen(nullptr)
 {
 }
 

@@ -66,8 +66,7 @@ public:
     int RenderChar(int ch, int x, int y, int limit, int colour);
     int CharMetrics(int ch, int* height, int* depth);
     void MeasureText(int size, const char32_t* text, int* width, int* tallest, int* deepest);
-    int DrawText(const char32_t* text, int x, int y, int width, int size, int colour,
-                 const uint8_t* colours = nullptr);
+    int DrawText(const char32_t* text, int x, int y, int width, int size, int colour, const uint8_t* colours = nullptr);
 
     // Font engine state.
     FT_Library library;

@@ -37,7 +37,7 @@ bool TextFits(TextMeasure& measure, int size, const char32_t* text, const LineRo
     return LineFits(room, measure.Width(size, text));
 }
 
-} // namespace
+}  // namespace
 
 int LineStart(const LineRoom& room, int width)
 {

@@ -16,7 +16,7 @@ void DrawOutline(FrameBuffer* display, const char32_t* text, int x, int baseline
         display->DrawText(text, positions[i][0], positions[i][1], avail, look.size, look.outlineColour);
 }
 
-} // namespace
+}  // namespace
 
 int DrawOutlinedLine(FrameBuffer* display, const char32_t* text, int x, int baseline, int avail, int width,
                      const LineLook& look)

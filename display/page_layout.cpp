@@ -114,7 +114,7 @@ void PlaceColumn(const SubtitlePage& page, const PageLayoutSettings& settings, c
     piece->avail = kScreenWidth - piece->x;
 }
 
-} // namespace
+}  // namespace
 
 void CopyLineText(const SubtitlePage& page, const LaidOutLine& line, char32_t text[kSubtitleTextBytes])
 {

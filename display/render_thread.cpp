@@ -40,7 +40,7 @@ void* RenderThread(void*)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void TezoApp::StartRenderThread(int pid, int page)
 {

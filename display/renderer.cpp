@@ -6,8 +6,8 @@
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
-#include "display/subtitle_delays.h"
 #include "display/page_layout.h"
+#include "display/subtitle_delays.h"
 #include "display/subtitle_text.h"
 #include "display/teletext_colours.h"
 #include "platform/clock.h"
@@ -52,7 +52,7 @@ void ChooseTextColours(const ColourMapEntry* map, uint8_t palette[kTeletextColou
               palette[2], palette[3], palette[4], palette[5], palette[6]);
 }
 
-} // namespace
+}  // namespace
 
 // The metric text in the subtitle language's own characters: the heights the rows are laid out
 // by, measured once at the two sizes the settings give.

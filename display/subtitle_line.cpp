@@ -30,7 +30,7 @@ void TraceSubtitleLine(const char32_t* text, int length)
     fflush(trace);
 }
 
-} // namespace
+}  // namespace
 
 void WidenBand(TezoApp& app, long long top, long long bottom)
 {
@@ -54,16 +54,11 @@ void DrawPageLine(TezoApp& app, const SubtitlePage& page, const PageLayout& layo
     CopyLineText(page, line, text);
     int drawn = 0;
     if (line.visible) {
-        const LineLook look = {layout.layout.size,
-                               Settings.UseBackground == 1 || Settings.UseBackground == 2,
-                               layout.layout.glyphHeight,
-                               layout.layout.depth,
-                               Settings.BackgroundColor,
-                               Settings.UseBackground != 1,
-                               Settings.OutlineSize,
-                               Settings.OutlineColor,
-                               Settings.TextColor,
-                               page.colours[line.line] + line.start};
+        const LineLook look = {layout.layout.size,        Settings.UseBackground == 1 || Settings.UseBackground == 2,
+                               layout.layout.glyphHeight, layout.layout.depth,
+                               Settings.BackgroundColor,  Settings.UseBackground != 1,
+                               Settings.OutlineSize,      Settings.OutlineColor,
+                               Settings.TextColor,        page.colours[line.line] + line.start};
         drawn = DrawOutlinedLine(app.display, text, line.x, static_cast<int>(line.baseline), line.avail,
                                  std::min(line.width, line.avail), look);
     }

@@ -29,12 +29,12 @@ private:
 
 PageLayoutSettings LayoutSettings(const TezoApp& app)
 {
-    return {Settings.FontSize,      Settings.WideFontSize,  Settings.RowSpace,   Settings.WideRowSpace,
-            Settings.StartYPos,     Settings.WideStartYPos, Settings.StartXPos,  Settings.CenterText,
+    return {Settings.FontSize,      Settings.WideFontSize,  Settings.RowSpace,  Settings.WideRowSpace,
+            Settings.StartYPos,     Settings.WideStartYPos, Settings.StartXPos, Settings.CenterText,
             Settings.UseBackground, Settings.OutlineSize,   app.bandMargin};
 }
 
-} // namespace
+}  // namespace
 
 void TezoApp::DrawSubtitlePage(const SubtitlePage& page)
 {

@@ -37,7 +37,7 @@ uint8_t ColourBefore(const uint8_t* row, int column)
     return colour;
 }
 
-} // namespace
+}  // namespace
 
 SubtitleRowKind ExtractSubtitleText(const uint8_t row[40], char text[kSubtitleTextBytes],
                                     uint8_t colours[kSubtitleTextBytes])

@@ -5,8 +5,8 @@
 const int kSubtitleTextBytes = 38;  // at most 37 characters and the terminating zero
 
 enum SubtitleRowKind {
-    kNoSubtitleRow = 0,    // blank, or no double height: not a subtitle row
-    kSubtitleRow = 1,      // text holds the boxed text
+    kNoSubtitleRow = 0,       // blank, or no double height: not a subtitle row
+    kSubtitleRow = 1,         // text holds the boxed text
     kBrokenSubtitleRow = -1,  // double height without a proper boxed text
 };
 

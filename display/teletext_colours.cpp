@@ -10,7 +10,7 @@ int Distance(const ColourMapEntry& entry, int red, int green, int blue)
     return r * r + g * g + b * b;
 }
 
-} // namespace
+}  // namespace
 
 int NearestOpaqueEntry(const ColourMapEntry map[256], int red, int green, int blue)
 {
@@ -31,9 +31,9 @@ void MatchTeletextColours(const ColourMapEntry map[256], int textColour, uint8_t
 {
     for (int colour = 0; colour < kTeletextColours; colour++) {
         // EN 300 706 12.2: bit 0 red, bit 1 green, bit 2 blue, each full or off.
-        const int nearest = colour == 0 || colour == 7
-                                ? -1
-                                : NearestOpaqueEntry(map, colour & 1 ? 255 : 0, colour & 2 ? 255 : 0, colour & 4 ? 255 : 0);
+        const int nearest = colour == 0 || colour == 7 ? -1
+                                                       : NearestOpaqueEntry(map, colour & 1 ? 255 : 0,
+                                                                            colour & 2 ? 255 : 0, colour & 4 ? 255 : 0);
         palette[colour] = uint8_t(nearest < 0 ? textColour : nearest);
     }
 }

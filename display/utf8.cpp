@@ -35,7 +35,7 @@ size_t DecodeOne(const std::string& utf8, size_t i, char32_t* out)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 std::string Utf8FromCodePoints(const char32_t* text)
 {

@@ -131,9 +131,9 @@ DvbSubSegmentUse DvbSubClutDefinition(DvbSubDecoder* decoder, const uint8_t* bod
             return DvbSubSegmentUse::kSkipped;
         }
         const uint8_t* v = body + at + 2;
-        const DvbSubColour colour = full ? FromYCrCbT(v[0], v[1], v[2], v[3])
-                                         : FromYCrCbT(v[0] & 0xFC, ((v[0] << 2 & 0x0C) | v[1] >> 6) << 4,
-                                                      v[1] << 2 & 0xF0, (v[1] & 3) << 6);
+        const DvbSubColour colour =
+            full ? FromYCrCbT(v[0], v[1], v[2], v[3])
+                 : FromYCrCbT(v[0] & 0xFC, ((v[0] << 2 & 0x0C) | v[1] >> 6) << 4, v[1] << 2 & 0xF0, (v[1] & 3) << 6);
         if ((flags & 0x80) && entry < 4)
             clut->entries2[entry] = colour;
         if ((flags & 0x40) && entry < 16)

@@ -70,8 +70,7 @@ bool KnownType(int type)
 // After a break in the framing: the first byte from `from` on at which a segment of our pages
 // starts, of a known type, fits the data and is followed by a sync byte, the end marker or the
 // end, as a real one would be. Pixel data rarely passes all of that.
-bool FindNextSegment(const DvbSubDecoder* decoder, const uint8_t* data, size_t length, size_t from,
-                     size_t* offset)
+bool FindNextSegment(const DvbSubDecoder* decoder, const uint8_t* data, size_t length, size_t from, size_t* offset)
 {
     for (size_t at = from; at + kSegmentHeader <= length; at++) {
         const uint8_t* header = data + at;
@@ -121,8 +120,7 @@ void DvbSubReset(DvbSubDecoder* decoder, int compositionPage, int ancillaryPage)
 }
 
 // ISO/IEC 13818-1 2.4.3.6: start code, stream id, length, flags, header length, PTS.
-bool DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength,
-                      int64_t* pts)
+bool DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength, int64_t* pts)
 {
     if (length < kPesFixedHeaderSize || !HasPesStartCode(pes) || pes[3] != kPrivateStream1)
         return false;

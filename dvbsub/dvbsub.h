@@ -81,8 +81,8 @@ struct DvbSubShownRegion {
 
 // DvbSubSwapSets exchanges each field: a new field goes there too.
 struct DvbSubDisplaySet {
-    int64_t pts = -1;   // 90 kHz, -1 when the PES had none
-    int timeOut = 0;    // seconds the page stays at most
+    int64_t pts = -1;                   // 90 kHz, -1 when the PES had none
+    int timeOut = 0;                    // seconds the page stays at most
     int displayWidth = kDvbSubSdWidth;  // the coordinates' frame: scale it to the screen
     int displayHeight = kDvbSubSdHeight;
     int regionCount = 0;
@@ -92,9 +92,9 @@ struct DvbSubDisplaySet {
 struct DvbSubDecoder {
     int compositionPage = 1;
     int ancillaryPage = 1;
-    bool acquired = false;  // a mode change or acquisition point began the page
-    bool pending = false;   // a page composition arrived, its display set is not ended yet
-    bool completed = false; // `done` holds a set not taken yet
+    bool acquired = false;      // a mode change or acquisition point began the page
+    bool pending = false;       // a page composition arrived, its display set is not ended yet
+    bool completed = false;     // `done` holds a set not taken yet
     unsigned damageLogged = 0;  // a bit per kind of damage logged since the reset
     int64_t pts = -1;
     int pageVersion = -1;
@@ -114,8 +114,7 @@ void DvbSubReset(DvbSubDecoder* decoder, int compositionPage, int ancillaryPage)
 
 // The PES data field of one whole PES packet (from its 00 00 01 start) and its PTS (-1 when
 // absent). False when it is not a private stream 1 packet or its lengths do not fit.
-bool DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength,
-                      int64_t* pts);
+bool DvbSubPesPayload(const uint8_t* pes, size_t length, const uint8_t** payload, size_t* payloadLength, int64_t* pts);
 
 // One PES data field: data identifier 0x20, stream id 0, segments, end marker 0xFF.
 // Segments of other pages are ignored, bad ones skipped; after one whose framing is broken,

@@ -83,8 +83,9 @@ void ShowRegion(const DvbSubDecoder* decoder, const DvbSubPagePlace& place, cons
         DvbSubDefaultClut(&defaults);
         clut = &defaults;
     }
-    const DvbSubColour* entries = region.depth == 2 ? clut->entries2 : region.depth == 4 ? clut->entries4
-                                                                                         : clut->entries8;
+    const DvbSubColour* entries = region.depth == 2   ? clut->entries2
+                                  : region.depth == 4 ? clut->entries4
+                                                      : clut->entries8;
     memset(shown->palette, 0, sizeof shown->palette);
     memcpy(shown->palette, entries, sizeof(DvbSubColour) << region.depth);
 }

@@ -45,8 +45,7 @@ void ForgetCandidatesThrough(DvbSubPesAssembler* assembler, size_t position)
     int passed = 0;
     while (passed < assembler->candidateCount && assembler->candidates[passed] <= position)
         passed++;
-    std::copy(assembler->candidates + passed, assembler->candidates + assembler->candidateCount,
-              assembler->candidates);
+    std::copy(assembler->candidates + passed, assembler->candidates + assembler->candidateCount, assembler->candidates);
     assembler->candidateCount -= passed;
 }
 
@@ -183,8 +182,8 @@ bool DvbSubAssemblerNext(DvbSubPesAssembler* assembler, const uint8_t** pes, siz
         }
         // Damaged inside but not cut short: the decoder takes what it can of it, unless a start
         // within it (or bytes there not judged yet) may still prove to be the next packet.
-        const bool startWithin = assembler->scanned < packetEnd ||
-                                 (assembler->candidateCount > 0 && assembler->candidates[0] < packetEnd);
+        const bool startWithin =
+            assembler->scanned < packetEnd || (assembler->candidateCount > 0 && assembler->candidates[0] < packetEnd);
         if (arrived && !startWithin)
             return HandOut(assembler, declared, pes, length);
         break;

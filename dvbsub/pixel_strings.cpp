@@ -9,9 +9,9 @@ namespace {
 struct BitReader {
     const uint8_t* data;
     size_t length;
-    size_t next;     // the next byte to take into the window
+    size_t next;  // the next byte to take into the window
     uint32_t window;
-    int held;        // bits held in the window
+    int held;  // bits held in the window
     bool overrun;
 };
 
@@ -193,8 +193,8 @@ bool ReadString(BitReader* reader, const RunTarget& target, int* column)
 
 }  // namespace
 
-bool DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
-                       bool keepOne, uint8_t* row, int width, int* x)
+bool DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map, bool keepOne,
+                       uint8_t* row, int width, int* x)
 {
     BitReader reader = {data, length, *bit / 8, 0, 0, false};
     if (*bit % 8 != 0)

@@ -50,8 +50,8 @@ bool SizeRegion(DvbSubDecoder* decoder, DvbSubRegion* region, int id, int width,
     const size_t bytes = size_t(width) * size_t(height);
     if (bytes > kDvbSubPixelBudget - PixelsHeldBesides(decoder, region)) {
         if (DvbSubFirstDamage(decoder, kDamageRegion))
-            LogPrintf("TezoApp: DVB subtitle region %d of %dx%d refused, over the %u-byte budget\n", id, width,
-                      height, unsigned(kDvbSubPixelBudget));
+            LogPrintf("TezoApp: DVB subtitle region %d of %dx%d refused, over the %u-byte budget\n", id, width, height,
+                      unsigned(kDvbSubPixelBudget));
         return false;
     }
     region->pixels.assign(bytes, 0);

@@ -37,7 +37,7 @@ bool DvbSubFramedPes(const uint8_t* pes, size_t length);
 // What went wrong, each kind logged the first time it shows after a reset: a damaged stream
 // repeats its damage with every display set, and the receiver's log lives in RAM.
 enum DvbSubDamage {
-    kDamagePesData,        // data identifier, segment framing
+    kDamagePesData,  // data identifier, segment framing
     kDamageDisplay,
     kDamagePage,
     kDamageMissingRegion,  // placed but not defined, as after a lost display set
@@ -72,5 +72,5 @@ void DvbSubStartEpoch(DvbSubDecoder* decoder);
 // through `map` (null: as coded) into row[*x...] up to width (null row: decode only), and
 // skipping code 1 when `keepOne` (the non-modifying colour). Moves *bit to the next byte
 // after the string. False when the string runs past the data.
-bool DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map,
-                       bool keepOne, uint8_t* row, int width, int* x);
+bool DvbSubPixelString(int bits, const uint8_t* data, size_t length, size_t* bit, const uint8_t* map, bool keepOne,
+                       uint8_t* row, int width, int* x);

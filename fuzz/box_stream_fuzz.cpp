@@ -27,12 +27,14 @@ int FuzzBoxStream(const uint8_t* data, size_t size)
     DemuxFilter sections(check, ignore);
     // A refused request leaves the filter stopped, as on the socket.
     sections.SetSection(request, Clock::now());
-    DemuxFilter pes([](const uint8_t* piece, size_t length, bool first) {
-        FUZZ_CHECK(length > 0 && length <= kPesPieceSize);
-        uint64_t pts;
-        if (first)
-            ReadPesPts(piece, length, &pts);
-    }, ignore);
+    DemuxFilter pes(
+        [](const uint8_t* piece, size_t length, bool first) {
+            FUZZ_CHECK(length > 0 && length <= kPesPieceSize);
+            uint64_t pts;
+            if (first)
+                ReadPesPts(piece, length, &pts);
+        },
+        ignore);
     if (size >= 3)
         pes.SetPes(TsPid(data));
 
@@ -42,8 +44,8 @@ int FuzzBoxStream(const uint8_t* data, size_t size)
         TsPacketInfo info;
         if (!ParseTsPacket(packet.data(), &info))
             continue;
-        FUZZ_CHECK(info.payload == nullptr ||
-                   (info.payload > packet.data() && info.payload + info.payloadLength == packet.data() + kTsPacketSize));
+        FUZZ_CHECK(info.payload == nullptr || (info.payload > packet.data() &&
+                                               info.payload + info.payloadLength == packet.data() + kTsPacketSize));
         sections.Feed(info);
         pes.Feed(info);
     }

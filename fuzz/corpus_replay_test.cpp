@@ -79,6 +79,8 @@ TEST_P(CorpusReplay, EveryInputIsHandled)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, testing::ValuesIn(kFuzzTargets, kFuzzTargets + kFuzzTargetCount),
-                         [](const testing::TestParamInfo<FuzzTarget>& testInfo) { return std::string(testInfo.param.name); });
+                         [](const testing::TestParamInfo<FuzzTarget>& testInfo) {
+                             return std::string(testInfo.param.name);
+                         });
 
 }  // namespace

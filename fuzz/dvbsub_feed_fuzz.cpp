@@ -1,10 +1,9 @@
 // The DVB subtitle decoder on PES data fields: the input is a sequence of fields, each after
-// its 2-byte length (the last one takes what is left), fed in turn (state carries over, as between the packets of a stream) to a
-// decoder whose ancillary page differs from its composition page; every completed display
-// set must keep its shape and the page its pixel budget.
-// And the reading thread's whole path: reads as a PES filter delivers them (each after a
-// 1-byte length) through PES reassembly, the PES header, the decoder and the drawing of every
-// set on an exactly sized screen.
+// its 2-byte length (the last one takes what is left), fed in turn (state carries over, as between the packets of a
+// stream) to a decoder whose ancillary page differs from its composition page; every completed display set must keep
+// its shape and the page its pixel budget. And the reading thread's whole path: reads as a PES filter delivers them
+// (each after a 1-byte length) through PES reassembly, the PES header, the decoder and the drawing of every set on an
+// exactly sized screen.
 #include <algorithm>
 #include <memory>
 

@@ -4,19 +4,11 @@
 #include <cstring>
 
 const FuzzTarget kFuzzTargets[] = {
-    {"packet_steps", FuzzPacketSteps},
-    {"table_parse", FuzzTableParse},
-    {"pid_list", FuzzPidList},
-    {"status_page", FuzzStatusPage},
-    {"settings_file", FuzzSettingsFile},
-    {"list_file", FuzzListFile},
-    {"subtitle_text", FuzzSubtitleText},
-    {"dvbsub_feed", FuzzDvbSubFeed},
-    {"dvbsub_stream", FuzzDvbSubStream},
+    {"packet_steps", FuzzPacketSteps},   {"table_parse", FuzzTableParse},     {"pid_list", FuzzPidList},
+    {"status_page", FuzzStatusPage},     {"settings_file", FuzzSettingsFile}, {"list_file", FuzzListFile},
+    {"subtitle_text", FuzzSubtitleText}, {"dvbsub_feed", FuzzDvbSubFeed},     {"dvbsub_stream", FuzzDvbSubStream},
 #ifdef TEZO_FUZZ_BOX
-    {"box_stream", FuzzBoxStream},
-    {"box_ts_file", FuzzBoxTsFile},
-    {"box_control", FuzzBoxControl},
+    {"box_stream", FuzzBoxStream},       {"box_ts_file", FuzzBoxTsFile},      {"box_control", FuzzBoxControl},
 #endif
 };
 const size_t kFuzzTargetCount = sizeof kFuzzTargets / sizeof kFuzzTargets[0];

@@ -20,9 +20,9 @@ const FuzzTarget* FindFuzzTarget(const char* name);
 
 // A property every input must keep; a broken one is a finding, like a sanitizer report.
 #define FUZZ_CHECK(condition) \
-    do { \
-        if (!(condition)) \
-            abort(); \
+    do {                      \
+        if (!(condition))     \
+            abort();          \
     } while (0)
 
 int FuzzPacketSteps(const uint8_t* data, size_t size);

@@ -12,8 +12,8 @@
 #include "platform/demux.h"
 #include "platform/log.h"
 #include "platform/presentation_clock.h"
-#include "ts/pes_header_scan.h"
 #include "platform/wake_pipe.h"
+#include "ts/pes_header_scan.h"
 
 namespace {
 

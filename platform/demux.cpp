@@ -50,7 +50,7 @@ int Filtered(int fd, int result, DescriptorKind kind)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 #ifdef TEZO_LINUX_DVB_API
 #define DEVICE_REQUEST(name) LinuxDvbDemux##name

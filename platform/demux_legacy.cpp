@@ -66,7 +66,7 @@ bool UnknownRequest(int error)
 // The driver behind every descriptor of the process is the same one.
 StcRequestChoice stcRequest;
 
-} // namespace
+}  // namespace
 
 int StcRequestChoice::Read(const Request& request, uint64_t* stc)
 {

@@ -86,7 +86,7 @@ DemuxRequest NewRequest(uint32_t op)
     return request;
 }
 
-} // namespace
+}  // namespace
 
 int SocketDemuxConnect(const char* path)
 {
@@ -195,7 +195,7 @@ PieceSlots* SlotsFor(uint8_t* buffer, size_t count)
     return slots;
 }
 
-} // namespace
+}  // namespace
 
 // One system call takes what is queued: it waits for the first piece only. Each piece lands in
 // a slot of its own; a short one (the end of a PES packet) closes the gap after it.

@@ -18,7 +18,7 @@ bool IsOsdFile(int fd)
     return fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 int FbOpen()
 {

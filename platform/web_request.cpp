@@ -24,8 +24,8 @@ const int kWaitSliceMs = 10;
 
 bool IsUnreserved(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
 }
 
 // Starts wget with its standard output on `outputFd` (or left alone when -1): the child's
@@ -37,8 +37,8 @@ pid_t SpawnWget(const std::string& url, const char* outputFile, int outputFd)
         return -1;
     if (outputFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-    char* const argv[] = {const_cast<char*>("wget"), const_cast<char*>("-q"), const_cast<char*>(url.c_str()),
-                          const_cast<char*>("-O"), const_cast<char*>(outputFile), nullptr};
+    char* const argv[] = {const_cast<char*>("wget"), const_cast<char*>("-q"),       const_cast<char*>(url.c_str()),
+                          const_cast<char*>("-O"),   const_cast<char*>(outputFile), nullptr};
     pid_t child = -1;
     const int result = posix_spawnp(&child, "wget", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -111,7 +111,7 @@ ChoiceList RowChoices(const SettingRow& row)
     }
 }
 
-} // namespace
+}  // namespace
 
 void eTezoDialog::loadConfigFile()
 {

@@ -26,7 +26,7 @@ eString FirstWord(const eString& text)
     return eString(text.substr(0, length));
 }
 
-} // namespace
+}  // namespace
 
 const SettingEntry* eTezoDialog::settingOf(eListBoxEntryText* entry)
 {

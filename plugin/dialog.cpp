@@ -35,10 +35,9 @@ bool FlagFileExists()
     return true;
 }
 
-} // namespace
+}  // namespace
 
-eTezoDialog::eTezoDialog()
-    : eWindow(1), ready(0), entries(kSettingCount, nullptr)
+eTezoDialog::eTezoDialog() : eWindow(1), ready(0), entries(kSettingCount, nullptr)
 {
     tDebug("eTezoDialog::eTezoDialog()\n");
     // A setting whose key the file lacks is written with the worker's own default, so that a

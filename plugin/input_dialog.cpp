@@ -16,7 +16,7 @@ const eString& WordCharacters()
                 characters += char(c);
     return characters;
 }
-}
+}  // namespace
 
 tInputDialog::tInputDialog(eString title, eString initial, bool digits) : eWindow(0)
 {

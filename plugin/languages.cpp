@@ -6,8 +6,8 @@
 namespace {
 
 struct Language {
-    const char* code;      // written back
-    const char* synonym;   // also accepted, or nullptr
+    const char* code;     // written back
+    const char* synonym;  // also accepted, or nullptr
     const char* word;
 };
 
@@ -19,7 +19,7 @@ const Language kLanguages[kLanguageCount] = {
     {"ita", nullptr, "Italian"}, {"est", nullptr, "Estonian"},
 };
 
-} // namespace
+}  // namespace
 
 int getLangId(const char* code)
 {

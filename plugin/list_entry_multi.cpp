@@ -4,7 +4,7 @@
 namespace {
 const int kColourBlockWidth = 70;
 const int kCentred = 2;
-}
+}  // namespace
 
 tListBoxEntryMulti::tListBoxEntryMulti(eListBox<eListBoxEntryText>* owner, const char* help)
     : eListBoxEntryText(owner, "", 0, kCentred, eString(help))
@@ -87,8 +87,8 @@ tListBoxEntryMultiColor::tListBoxEntryMultiColor(eListBox<eListBoxEntryText>* ow
 {
 }
 
-const eString& tListBoxEntryMultiColor::redraw(gPainter* painter, const eRect& rect, gColor coActiveB,
-                                               gColor coActiveF, gColor coNormalB, gColor coNormalF, int state)
+const eString& tListBoxEntryMultiColor::redraw(gPainter* painter, const eRect& rect, gColor coActiveB, gColor coActiveF,
+                                               gColor coNormalB, gColor coNormalF, int state)
 {
     eListBoxEntryText::redraw(painter, rect, coActiveB, coActiveF, coNormalB, coNormalF, state == 2 ? 0 : state);
     painter->setForegroundColor(gColor(key));

@@ -2,8 +2,8 @@
 // switches the subtitles off.
 #include "plugin/tezo_dialog.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "platform/enigma/emessagebox.h"

@@ -65,8 +65,7 @@ bool ParseListLine(const char* line, ListLine* parsed)
     if (count < kFieldCount)
         return false;
     if (!ParseHexField(fields[0], lengths[0], &parsed->serviceId) ||
-        !ParseHexField(fields[1], lengths[1], &parsed->second) ||
-        !ParseHexField(fields[2], lengths[2], &parsed->third))
+        !ParseHexField(fields[1], lengths[1], &parsed->second) || !ParseHexField(fields[2], lengths[2], &parsed->third))
         return false;
     const size_t languageLength = lengths[3] < 3 ? lengths[3] : 3;
     memcpy(parsed->language, fields[3], languageLength);

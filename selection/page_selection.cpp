@@ -146,8 +146,8 @@ int TezoApp::SearchChannels(int service, int* pid, int* page, const char** langu
     if (found == kServiceLine)
         LogPrintf("TezoApp: SID Only MATCH: SID: %x, PID: %x, PAGE:%x\n", service, line.second, line.third);
     else
-        LogPrintf("TezoApp: LANG+SID MATCH: SID: %x, PID: %x, PAGE:%x, LANG:%s\n", service, line.second,
-                  line.third, channelLanguage);
+        LogPrintf("TezoApp: LANG+SID MATCH: SID: %x, PID: %x, PAGE:%x, LANG:%s\n", service, line.second, line.third,
+                  channelLanguage);
     return found;
 }
 

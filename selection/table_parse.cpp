@@ -115,8 +115,7 @@ void FileTeletextStream(const uint8_t* at, size_t available, int pid, int progra
 void FileSubtitleStream(const uint8_t* at, size_t available, int pid, int programNumber, const StreamTables& tables)
 {
     int& recordCount = *tables.subtitleStreamCount;
-    if (HasRecord(tables.subtitleStreams, recordCount, pid, programNumber) ||
-        recordCount >= kMaxSubtitleStreams)
+    if (HasRecord(tables.subtitleStreams, recordCount, pid, programNumber) || recordCount >= kMaxSubtitleStreams)
         return;
     FillRecord(&tables.subtitleStreams[recordCount++], at, available, pid, programNumber, kSubtitlingEntrySize,
                ReadSubtitlingEntry);

@@ -31,7 +31,7 @@ const int kMaxSubtitlingEntries = 16;
 // Table scan results for DVB bitmap subtitles: one record per program and stream found.
 struct SubtitlingEntry {
     char language[4];
-    int type;             // subtitling type: 0x10-0x14 normal, 0x20-0x24 for the hard of hearing
+    int type;  // subtitling type: 0x10-0x14 normal, 0x20-0x24 for the hard of hearing
     int compositionPage;
     int ancillaryPage;
 };

@@ -8,8 +8,8 @@
 #include "platform/demux.h"
 #include "platform/log.h"
 #include "selection/output_choice.h"
-#include "selection/table_reads.h"
 #include "selection/table_parse.h"
+#include "selection/table_reads.h"
 
 namespace {
 

@@ -43,9 +43,9 @@ TeletextPlan PlanTeletextChoice(const TeletextQuery& q)
 TeletextChoice ChooseTeletextPage(const TeletextQuery& q)
 {
     const TeletextPlan plan = PlanTeletextChoice(q);
-    TeletextChoice choice = {plan, kNoTeletextPage, -1, q.teletextPid,
-                             AnnouncesSubtitlePage(q.programs, q.programCount, plan.serviceId, q.language,
-                                                   q.secondLanguage)};
+    TeletextChoice choice = {
+        plan, kNoTeletextPage, -1, q.teletextPid,
+        AnnouncesSubtitlePage(q.programs, q.programCount, plan.serviceId, q.language, q.secondLanguage)};
     // Read before the tables, or after them because they gave no page: either way the line decides.
     if (plan.channelListTurn != kChannelListNotRead && q.channelList.match != kNoChannelLine)
         return FromLine(choice, q.channelList.line);

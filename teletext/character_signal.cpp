@@ -17,7 +17,7 @@ int Designation(const EnhancementData* enhancement)
     return int(enhancement->pageFormat >> kDesignationShift);
 }
 
-} // namespace
+}  // namespace
 
 CharacterSignal PageCharacterSignal(int page, int subPage)
 {

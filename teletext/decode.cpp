@@ -63,8 +63,7 @@ constexpr uint8_t DecodeHamming84Rule(unsigned byte)
 {
     const unsigned p1 = Bit(byte, 0), d1 = Bit(byte, 1), p2 = Bit(byte, 2), d2 = Bit(byte, 3);
     const unsigned p3 = Bit(byte, 4), d3 = Bit(byte, 5), d4 = Bit(byte, 7);
-    const unsigned failed = (1 ^ p1 ^ d1 ^ d3 ^ d4) | (1 ^ p2 ^ d1 ^ d2 ^ d4) << 1 |
-                            (1 ^ p3 ^ d1 ^ d2 ^ d3) << 2;
+    const unsigned failed = (1 ^ p1 ^ d1 ^ d3 ^ d4) | (1 ^ p2 ^ d1 ^ d2 ^ d4) << 1 | (1 ^ p3 ^ d1 ^ d2 ^ d3) << 2;
     const bool checkDPassed = BitCount(byte) & 1;
     const unsigned data = d1 | d2 << 1 | d3 << 2 | d4 << 3;
     if (failed == 0)
@@ -74,11 +73,16 @@ constexpr uint8_t DecodeHamming84Rule(unsigned byte)
     // One error; the checks it fails name the bit: D1 fails A B C, D2 B C, D3 A C, D4 A B,
     // and a parity bit only its own check.
     switch (failed) {
-    case 7: return uint8_t(data ^ 1);
-    case 6: return uint8_t(data ^ 2);
-    case 5: return uint8_t(data ^ 4);
-    case 3: return uint8_t(data ^ 8);
-    default: return uint8_t(data);
+    case 7:
+        return uint8_t(data ^ 1);
+    case 6:
+        return uint8_t(data ^ 2);
+    case 5:
+        return uint8_t(data ^ 4);
+    case 3:
+        return uint8_t(data ^ 8);
+    default:
+        return uint8_t(data);
     }
 }
 

@@ -55,8 +55,7 @@ inline int32_t DecodeHamming2418(const uint8_t* triplet)
     using namespace teletext_tables;
     const unsigned syndrome =
         kSyndrome2418[0][triplet[0]] ^ kSyndrome2418[1][triplet[1]] ^ kSyndrome2418[2][triplet[2]];
-    uint32_t value = kData2418[triplet[0]] + (uint32_t(triplet[1] & 0x7F) << 4) +
-                     (uint32_t(triplet[2] & 0x7F) << 11);
+    uint32_t value = kData2418[triplet[0]] + (uint32_t(triplet[1] & 0x7F) << 4) + (uint32_t(triplet[2] & 0x7F) << 11);
     value ^= kCorrection2418[syndrome];
     // The error entry, as a signed byte, is -1 for a bad word: ORed in it sets every bit.
     return int32_t(value) | int32_t(int8_t(kError2418[syndrome]));

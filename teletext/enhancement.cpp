@@ -260,8 +260,8 @@ int DecodePageFormat(const uint8_t* p, EnhancementData** slot, int* stop, int* p
     // 1 side-panel status, 0 valid.
     const uint32_t keep = 0x0000FFFCu;
     block->pageFormat = (block->pageFormat & keep) | 1u | uint32_t(t1 >> 7 & 0x7F) << 25 |
-                        uint32_t(t1 >> 14 & 0xF) << 17 | uint32_t(t2 & 7) << 21 |
-                        uint32_t(t2 >> 3 & 1) << 24 | uint32_t(t2 >> 4 & 1) << 16 | uint32_t(t2 >> 5 & 1) << 1;
+                        uint32_t(t1 >> 14 & 0xF) << 17 | uint32_t(t2 & 7) << 21 | uint32_t(t2 >> 3 & 1) << 24 |
+                        uint32_t(t2 >> 4 & 1) << 16 | uint32_t(t2 >> 5 & 1) << 1;
     block->sidePanelColumns = uint32_t(t2 >> 6 & 0xF) << 28;
     return DecodeColourMap(p, t2, block, stop, pending);
 }

@@ -31,7 +31,8 @@ void StoreRows(int magazine, MagazineBuffers* buffers)
     if (buffers->inStore[magazine])
         StoreUnchangedPage(currentPage[magazine], currentSubPage[magazine]);
     else
-        buffers->inStore[magazine] = StorePage(currentPage[magazine], currentSubPage[magazine], buffers->rows[magazine]);
+        buffers->inStore[magazine] =
+            StorePage(currentPage[magazine], currentSubPage[magazine], buffers->rows[magazine]);
 }
 
 // The PTS goes first: the render thread takes a changed page with the PTS it reads then.
@@ -193,9 +194,12 @@ bool HandleOtherPacket(const uint8_t* raw, int magazine, int packetNumber)
     uint8_t p[kPacketBytes];
     Reverse(raw, p);
     switch (packetNumber) {
-    case 26: return HandlePacket26(p, magazine);
-    case 27: return HandlePacket27(p, magazine);
-    default: return HandlePacket28(p, magazine);
+    case 26:
+        return HandlePacket26(p, magazine);
+    case 27:
+        return HandlePacket27(p, magazine);
+    default:
+        return HandlePacket28(p, magazine);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <pthread.h>
 
-const int kPageNumbers = 0x900;   // magazine 1-8 << 8 | tens << 4 | units; 0x000-0x0FF unused
+const int kPageNumbers = 0x900;  // magazine 1-8 << 8 | tens << 4 | units; 0x000-0x0FF unused
 const int kSubPages = 0x80;
 const int kRowBytes = 40;
 const int kPageRowsBytes = 920;   // rows 1-23
@@ -16,18 +16,18 @@ const uint8_t kNoSubPage = 0xFF;
 typedef uint8_t PageRows[kPageRowsBytes];
 
 // PageRecord flags.
-const uint32_t kFlagBoxed = 0x80000000u;           // C5 newsflash or C6 subtitle
-const uint32_t kFlagSubtitle = 0x00800000u;        // C6 alone: subtitles, not newsflashes
+const uint32_t kFlagBoxed = 0x80000000u;     // C5 newsflash or C6 subtitle
+const uint32_t kFlagSubtitle = 0x00800000u;  // C6 alone: subtitles, not newsflashes
 const uint32_t kFlagNationalKnown = 0x40000000u;
-const int kFlagNationalShift = 27;                  // 3 bits
-const int kFlagFunctionShift = 24;                  // 3 bits
+const int kFlagNationalShift = 27;  // 3 bits
+const int kFlagFunctionShift = 24;  // 3 bits
 const uint32_t kFlagFunctionMask = 7u << kFlagFunctionShift;
 const int kFunctionMagazineOrganisation = 6;
 
 struct CompositionLink {
-    uint16_t page;  // 0 = none
-    uint16_t data;  // second triplet, bits 2-17
-    uint16_t flags; // bits 12-13 position in the packet, 14-15 first triplet bits 3 and 2
+    uint16_t page;   // 0 = none
+    uint16_t data;   // second triplet, bits 2-17
+    uint16_t flags;  // bits 12-13 position in the packet, 14-15 first triplet bits 3 and 2
 };
 const int kCompositionLinks = 4;
 
@@ -36,7 +36,7 @@ struct EnhancementData {
     CompositionLink* compositionLinks;  // kCompositionLinks entries
     uint16_t colourMap[16];             // 12-bit colours
     uint32_t pageFormat;
-    uint32_t sidePanelColumns;          // bits 28-31
+    uint32_t sidePanelColumns;  // bits 28-31
 };
 const int kX26PacketBytes = 39;
 
@@ -44,12 +44,12 @@ struct PageRecord {
     uint8_t (*extraRows)[kRowBytes];  // rows 24 and 25
     EnhancementData* enhancement;
     uint32_t flags;
-    uint8_t headerText[24];           // header columns 8-31
-    uint8_t* packedRows;              // one byte per bit set in changeMap
+    uint8_t headerText[24];  // header columns 8-31
+    uint8_t* packedRows;     // one byte per bit set in changeMap
     uint8_t changeMap[kChangeMapBytes];
     // Bookkeeping of the memory budget: the record's place in the order of writing and
     // its own address, so the oldest can be dropped.
-    uint16_t packedLength;            // bytes of packedRows (the map may have been erased)
+    uint16_t packedLength;  // bytes of packedRows (the map may have been erased)
     uint16_t page;
     uint8_t subPage;
     PageRecord* older;
@@ -62,8 +62,8 @@ struct PageRecord {
 // written least recently are dropped, except the selected page and each magazine's current
 // page. Real services stay far below it; a corrupted stream cannot fill the box's memory.
 const size_t kPageStoreBudgetBytes = 4u << 20;
-const size_t kRecordCostBytes = sizeof(PageRecord) + 2 * kRowBytes + sizeof(EnhancementData) +
-                                16 * kX26PacketBytes + kCompositionLinks * sizeof(CompositionLink) + 21 * 16;
+const size_t kRecordCostBytes = sizeof(PageRecord) + 2 * kRowBytes + sizeof(EnhancementData) + 16 * kX26PacketBytes +
+                                kCompositionLinks * sizeof(CompositionLink) + 21 * 16;
 
 struct PageStoreUsage {
     int records;
@@ -73,8 +73,8 @@ struct PageStoreUsage {
 struct PageStore {
     PageRecord* records[kPageNumbers * kSubPages];  // page * 0x80 + subpage
     uint8_t latestSubPage[kPageNumbers];
-    EnhancementData* magazineEnhancement[9];        // X/29/0 of magazines 1-8
-    uint16_t links[kPageNumbers][4];                // red, green, yellow, cyan
+    EnhancementData* magazineEnhancement[9];  // X/29/0 of magazines 1-8
+    uint16_t links[kPageNumbers][4];          // red, green, yellow, cyan
     uint8_t names[kPageNumbers][kNameBytes];
     uint8_t headerClock[8];
 };

@@ -30,8 +30,8 @@ private:
     ErrorHandler onError_;
     std::vector<uint8_t> pending_;  // bytes of the current packet not yet handed on
     bool inPacket_ = false;
-    bool atStart_ = false;         // the next piece is the packet's first
-    size_t received_ = 0;          // bytes of the current packet so far
-    size_t declared_ = 0;          // its length from the header, 0 when unbounded
+    bool atStart_ = false;  // the next piece is the packet's first
+    size_t received_ = 0;   // bytes of the current packet so far
+    size_t declared_ = 0;   // its length from the header, 0 when unbounded
     ContinuityCounter continuity_;
 };

@@ -14,7 +14,14 @@ const size_t kTimestampSize = 5;
 bool HasOptionalHeader(uint8_t streamId)
 {
     switch (streamId) {
-    case 0xBC: case 0xBE: case 0xBF: case 0xF0: case 0xF1: case 0xF2: case 0xF8: case 0xFF:
+    case 0xBC:
+    case 0xBE:
+    case 0xBF:
+    case 0xF0:
+    case 0xF1:
+    case 0xF2:
+    case 0xF8:
+    case 0xFF:
         return false;
     default:
         return true;
@@ -26,7 +33,7 @@ int64_t MarkedTimestamp(const uint8_t* field)
     return PesTimestampMarked(field) ? ReadPesTimestamp(field) : -1;
 }
 
-} // namespace
+}  // namespace
 
 bool HasPesStartCode(const uint8_t* pes)
 {

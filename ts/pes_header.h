@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-const size_t kPesStartSize = 6;             // start code, stream id, PES_packet_length
-const size_t kPesFixedHeaderSize = 9;       // and the two flag bytes, PES_header_data_length
-const size_t kPesHeaderWithPtsSize = 14;    // and a PTS
-const uint8_t kPrivateStream1 = 0xBD;       // teletext, DVB subtitles, AC-3 in DVB
+const size_t kPesStartSize = 6;           // start code, stream id, PES_packet_length
+const size_t kPesFixedHeaderSize = 9;     // and the two flag bytes, PES_header_data_length
+const size_t kPesHeaderWithPtsSize = 14;  // and a PTS
+const uint8_t kPrivateStream1 = 0xBD;     // teletext, DVB subtitles, AC-3 in DVB
 
 // 00 00 01 at `pes` (three bytes read).
 bool HasPesStartCode(const uint8_t* pes);

@@ -8,8 +8,8 @@
 #include "ts/pes_header.h"
 
 struct PesHeaderScan {
-    size_t skip = 0;       // payload bytes of the current packet still to pass over
-    size_t have = 0;       // header bytes gathered in `header`
+    size_t skip = 0;                        // payload bytes of the current packet still to pass over
+    size_t have = 0;                        // header bytes gathered in `header`
     uint8_t header[kPesHeaderWithPtsSize];  // start code .. the PTS
 };
 

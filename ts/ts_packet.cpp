@@ -13,7 +13,7 @@ uint64_t ReadPcr(const uint8_t* field)
     return base * 300 + extension;
 }
 
-} // namespace
+}  // namespace
 
 int TsPid(const uint8_t* packet)
 {

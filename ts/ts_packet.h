@@ -14,7 +14,7 @@ struct TsPacketInfo {
     bool payloadStart;
     int continuity;
     bool hasPcr;
-    uint64_t pcr;  // 27 MHz
+    uint64_t pcr;            // 27 MHz
     const uint8_t* payload;  // null when the packet carries none
     size_t payloadLength;
 };

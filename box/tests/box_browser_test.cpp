@@ -41,9 +41,9 @@ public:
                 close(fd);
             const std::string dataDir = "--user-data-dir=" + profile;
             execlp("chromium", "chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                   "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                   "--disable-sync", "--disable-dev-shm-usage", dataDir.c_str(), "--remote-debugging-pipe",
-                   "about:blank", static_cast<char*>(nullptr));
+                   "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                   "--disable-dev-shm-usage", dataDir.c_str(), "--remote-debugging-pipe", "about:blank",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(commands[0]);
@@ -92,7 +92,9 @@ private:
                 buffer_.erase(0, end + 1);
                 return message;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0)
                 return "";
             pollfd p = {fromBrowser_, POLLIN, 0};
@@ -145,8 +147,8 @@ TEST(BoxBrowser, LivePageShowsTheScreenAndZapsOnClick)
 
     HeadlessBrowser browser(root.path() + "/chromium-profile", root.path() + "/chromium.log");
     const Deadline deadline = In(90000);
-    const std::string target =
-        StringField(browser.Call("Target.createTarget", "{\"url\":\"" + box.Url("/box/") + "\"}", "", deadline), "targetId");
+    const std::string target = StringField(
+        browser.Call("Target.createTarget", "{\"url\":\"" + box.Url("/box/") + "\"}", "", deadline), "targetId");
     ASSERT_FALSE(target.empty()) << ReadWholeFile(root.path() + "/chromium.log");
     const std::string session = StringField(
         browser.Call("Target.attachToTarget", "{\"targetId\":\"" + target + "\",\"flatten\":true}", "", deadline),
@@ -157,21 +159,28 @@ TEST(BoxBrowser, LivePageShowsTheScreenAndZapsOnClick)
         std::string quoted;
         for (char c : expression)
             quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
-        return browser.Call("Runtime.evaluate", "{\"expression\":\"" + quoted + "\",\"returnByValue\":true}",
-                            session, deadline);
+        return browser.Call("Runtime.evaluate", "{\"expression\":\"" + quoted + "\",\"returnByValue\":true}", session,
+                            deadline);
     };
     // The screen picture arrives and the service buttons are built from the state.
-    EXPECT_TRUE(WaitUntil([&] {
-        return Evaluate("document.getElementById('screen').naturalWidth === 720 && "
-                        "document.querySelectorAll('button.zap').length === 3")
-                   .find("\"value\":true") != std::string::npos;
-    }, 60000)) << box.Log();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Evaluate(
+                       "document.getElementById('screen').naturalWidth === 720 && "
+                       "document.querySelectorAll('button.zap').length === 3")
+                       .find("\"value\":true") != std::string::npos;
+        },
+        60000))
+        << box.Log();
 
     // Beside it the clock: the counter of the multiplex on air, paced by its teletext PTS.
-    EXPECT_TRUE(WaitUntil([&] {
-        return Evaluate("/^[0-9]+[.][0-9]{3} s [(][0-9]+[)]$/.test(document.getElementById('stc').textContent)")
-                   .find("\"value\":true") != std::string::npos;
-    }, 20000)) << Evaluate("document.getElementById('stc').textContent");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Evaluate("/^[0-9]+[.][0-9]{3} s [(][0-9]+[)]$/.test(document.getElementById('stc').textContent)")
+                       .find("\"value\":true") != std::string::npos;
+        },
+        20000))
+        << Evaluate("document.getElementById('stc').textContent");
 
     const std::string click = Evaluate(
         "(() => { const b = document.querySelector('button.zap[data-sid=\"2\"][data-mux=\"1\"]');"
@@ -181,10 +190,12 @@ TEST(BoxBrowser, LivePageShowsTheScreenAndZapsOnClick)
         << box.Log();
     EXPECT_TRUE(WaitForText(root.path() + "/box.log", "zap to service 2 (0x2) of mux 1", 5000));
     // The page marks the service now on.
-    EXPECT_TRUE(WaitUntil([&] {
-        return Evaluate("document.querySelector('button.zap.current').dataset.sid === '2'").find("\"value\":true") !=
-               std::string::npos;
-    }, 20000));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return Evaluate("document.querySelector('button.zap.current').dataset.sid === '2'")
+                       .find("\"value\":true") != std::string::npos;
+        },
+        20000));
 }
 
-} // namespace
+}  // namespace

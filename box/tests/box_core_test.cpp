@@ -162,4 +162,4 @@ TEST(ServiceTable, ReadsTheServicesOfTheSamples)
     EXPECT_EQ(-1, ReadMultiplex("/nonexistent.ts", &mux, &error));
 }
 
-} // namespace
+}  // namespace

@@ -226,4 +226,4 @@ TEST(BoxDemux, DamagedStreamIsReportedAndStillPlays)
     EXPECT_TRUE(WaitForText(root.path() + "/box.log", "damaged packet header dropped", 60000)) << box.Log();
 }
 
-} // namespace
+}  // namespace

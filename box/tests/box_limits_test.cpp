@@ -64,7 +64,8 @@ TEST(BoxLimits, SlowGreedyAndSurplusWebClientsAreAnsweredAndCostNothing)
 {
     TEZO_REQUIRE_SAMPLE(french, "test-012.ts");
     TestRoot root;
-    RunningBox box(root, {french}, {"--http-connections", "3", "--http-request-seconds", "8", "--http-body-limit", "1024"});
+    RunningBox box(root, {french},
+                   {"--http-connections", "3", "--http-request-seconds", "8", "--http-body-limit", "1024"});
     ASSERT_TRUE(box.started()) << box.Log();
     const std::string host = "Host: 127.0.0.1:" + std::to_string(box.port()) + "\r\n";
 
@@ -201,7 +202,8 @@ TEST(BoxLimits, FilesThatCannotBePacedOrAreNoFilesStillEndOnSignal)
         std::string content;
         const char* logged;
     } files[] = {
-        {"one-pts.ts", pat + pmt + teletext, "mux 0: the PTS of PID 1068 never advances, paced by bit rate from now on"},
+        {"one-pts.ts", pat + pmt + teletext,
+         "mux 0: the PTS of PID 1068 never advances, paced by bit rate from now on"},
         {"noise.ts", noise, "tezo-box: running:"},
     };
     for (const auto& f : files) {
@@ -217,9 +219,9 @@ TEST(BoxLimits, FilesThatCannotBePacedOrAreNoFilesStillEndOnSignal)
         EXPECT_EQ(0, exitCode) << f.name;
     }
     // A device never ends: only regular files are played.
-    EXPECT_EQ(1, RunBoxCommand({"run", "--root", root.path(), "--port", std::to_string(FreeTcpPort()), "--ts",
-                                "/dev/zero"},
-                               root.path() + "/zero.log"));
+    EXPECT_EQ(
+        1, RunBoxCommand({"run", "--root", root.path(), "--port", std::to_string(FreeTcpPort()), "--ts", "/dev/zero"},
+                         root.path() + "/zero.log"));
     EXPECT_NE(std::string::npos,
               ReadWholeFile(root.path() + "/zero.log").find("tezo-box: mux 0: /dev/zero is not a regular file"));
 }
@@ -248,15 +250,15 @@ TEST(BoxLimits, TablesThatFailTheirCrcAreReported)
     RunningBox box(root, {path});
     ASSERT_TRUE(box.started()) << box.Log();
     const std::string log = box.Log();
-    EXPECT_NE(std::string::npos, log.find("tezo-box: mux 0: " + std::to_string(damaged) +
-                                          " PMT sections on PID 160 failed their CRC")) << log;
+    EXPECT_NE(std::string::npos,
+              log.find("tezo-box: mux 0: " + std::to_string(damaged) + " PMT sections on PID 160 failed their CRC"))
+        << log;
     EXPECT_NE(std::string::npos, log.find("tezo-box: mux 0: no service: no PMT of " + path + " arrived whole")) << log;
     const std::string state = box.Get("/box/state")->body;
     EXPECT_NE(std::string::npos, state.find("\"services\":[]")) << state;
-    EXPECT_NE(std::string::npos,
-              state.find("\"damagedTables\":[{\"mux\":0,\"pid\":160,\"table\":2,\"crcFailures\":" +
-                         std::to_string(damaged) + "}]"))
+    EXPECT_NE(std::string::npos, state.find("\"damagedTables\":[{\"mux\":0,\"pid\":160,\"table\":2,\"crcFailures\":" +
+                                            std::to_string(damaged) + "}]"))
         << state;
 }
 
-} // namespace
+}  // namespace

@@ -189,7 +189,8 @@ TEST(BoxStc, FollowsTheClockOfTheTunedMultiplexAndJumpsBackWhenItLoops)
         for (const Reading& r : readings) {
             ASSERT_GE(r.stc, 0);
             EXPECT_GE(StcDifference(uint64_t(r.stc), uint64_t(r.pts)), 0) << "PTS " << r.pts << " STC " << r.stc;
-            EXPECT_LT(StcDifference(uint64_t(r.stc), uint64_t(r.pts)), 2 * kSecond) << "PTS " << r.pts << " STC " << r.stc;
+            EXPECT_LT(StcDifference(uint64_t(r.stc), uint64_t(r.pts)), 2 * kSecond)
+                << "PTS " << r.pts << " STC " << r.stc;
             runsOn = runsOn || r.stc != r.pts;
         }
         EXPECT_TRUE(runsOn) << "between clock references the counter runs on";
@@ -269,10 +270,13 @@ TEST(BoxStc, TheStateTellsTheClockAndHowFarTheLatestOsdChangeWasFromItsSubtitle)
     ASSERT_GE(pts, 0);
     ASSERT_EQ(200, box.Post("/box/menu?action=show")->status);
     std::string state;
-    ASSERT_TRUE(WaitUntil([&] {
-        state = box.Get("/box/state")->body;
-        return JsonValue(state, "osdChangeStc") != "-1";
-    }, 10000)) << state;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            state = box.Get("/box/state")->body;
+            return JsonValue(state, "osdChangeStc") != "-1";
+        },
+        10000))
+        << state;
     const uint64_t change = std::stoull(JsonValue(state, "osdChangeStc"));
     EXPECT_GE(StcDifference(change, uint64_t(pts)), 0) << state;
     EXPECT_EQ(std::to_string(StcDifference(change, uint64_t(pts)) / 90), JsonValue(state, "osdChangeOffsetMs"))
@@ -314,4 +318,4 @@ TEST(BoxStc, WithoutAClockOrWithoutTheRequestTheAnswerIsAnError)
     }
 }
 
-} // namespace
+}  // namespace

@@ -66,7 +66,8 @@ TEST_F(BoxWeb, PidListAndStatusRowsOfTheTunedService)
                             "<tr><td>tpid:</td><td>042c</td></tr>", "<tr><td>Mode:</td><td>0</td></tr>",
                             "<tr><td>vidformat:<td>4:3</td></tr>"})
         EXPECT_TRUE(HasLine(status, row)) << row << "\n" << status;
-    EXPECT_TRUE(std::regex_search(status, std::regex("\n<tr><td>Current service reference:</td><td>[^ <]+</td></tr>\n")))
+    EXPECT_TRUE(
+        std::regex_search(status, std::regex("\n<tr><td>Current service reference:</td><td>[^ <]+</td></tr>\n")))
         << status;
 }
 
@@ -119,7 +120,8 @@ TEST_F(BoxWeb, RecordingPlaybackAndFormat)
         {"/box/record?action=stop", {"<tr><td>Recording:</td><td>OFF</td></tr>"}},
         // Playing back the recording of 4006: no service id, its teletext PID, mode 2.
         {"/box/playback?action=start",
-         {"<tr><td>sid:</td><td>0000</td></tr>", "<tr><td>tpid:</td><td>042c</td></tr>", "<tr><td>Mode:</td><td>2</td></tr>"}},
+         {"<tr><td>sid:</td><td>0000</td></tr>", "<tr><td>tpid:</td><td>042c</td></tr>",
+          "<tr><td>Mode:</td><td>2</td></tr>"}},
         {"/box/format?aspect=16:9", {"<tr><td>vidformat:<td>16:9</td></tr>", "<tr><td>Mode:</td><td>2</td></tr>"}},
         {"/box/playback?action=stop", {"<tr><td>sid:</td><td>0001</td></tr>", "<tr><td>Mode:</td><td>0</td></tr>"}},
         {"/box/format?aspect=4:3", {"<tr><td>vidformat:<td>4:3</td></tr>"}},
@@ -140,21 +142,31 @@ TEST_F(BoxWeb, BadRequestsGetAReason)
         const char* request;
         int status;
     } cases[] = {
-        {true, "/box/zap?sid=77", 404},          {true, "/box/zap?sid=abc", 400},
-        {true, "/box/zap", 400},                 {true, "/box/zap?sid=2&mux=0", 404},
-        {true, "/box/record?action=stop", 409},  {true, "/box/record?action=later", 400},
-        {true, "/box/playback?action=stop", 409}, {true, "/box/format?aspect=21:9", 400},
-        {true, "/box/menu?action=blink", 400},   {false, "/box/nothing", 404},
+        {true, "/box/zap?sid=77", 404},
+        {true, "/box/zap?sid=abc", 400},
+        {true, "/box/zap", 400},
+        {true, "/box/zap?sid=2&mux=0", 404},
+        {true, "/box/record?action=stop", 409},
+        {true, "/box/record?action=later", 400},
+        {true, "/box/playback?action=stop", 409},
+        {true, "/box/format?aspect=21:9", 400},
+        {true, "/box/menu?action=blink", 400},
+        {false, "/box/nothing", 404},
         {false, "/control/zapto", 400},
         {true, "/box/zap?sid=2&mux=4294967297", 400},  // would wrap round to mux 1
         {true, "/box/zap?sid=2&mux=", 400},
         // Whole numbers only: nothing after the digits, no sign, no blank.
-        {true, "/box/zap?sid=4006%00junk", 400}, {true, "/box/zap?sid=4006&mux=0%00", 400},
-        {true, "/box/zap?sid=%2B4006", 400},     {true, "/box/zap?sid=%204006", 400},
-        {true, "/box/zap?sid=0x", 400},          {true, "/box/zap?sid=4006&mux=-0", 400},
+        {true, "/box/zap?sid=4006%00junk", 400},
+        {true, "/box/zap?sid=4006&mux=0%00", 400},
+        {true, "/box/zap?sid=%2B4006", 400},
+        {true, "/box/zap?sid=%204006", 400},
+        {true, "/box/zap?sid=0x", 400},
+        {true, "/box/zap?sid=4006&mux=-0", 400},
         // Changes are POST only.
-        {false, "/box/zap?sid=4006", 405},       {false, "/box/record?action=start", 405},
-        {false, "/box/menu?action=show", 405},   {false, "/box/key?k=ok", 405},
+        {false, "/box/zap?sid=4006", 405},
+        {false, "/box/record?action=start", 405},
+        {false, "/box/menu?action=show", 405},
+        {false, "/box/key?k=ok", 405},
         {false, "/box/plugin?name=x", 405},
     };
     for (const auto& c : cases) {
@@ -206,7 +218,8 @@ TEST_F(BoxWeb, OtherWebPagesCannotDriveTheBox)
             headers.emplace("Origin", c.origin);
         auto answer = c.post ? client.Post(c.target, headers, "", "text/plain") : client.Get(c.target, headers);
         ASSERT_TRUE(answer) << c.target;
-        EXPECT_EQ(c.status, answer->status) << c.target << " Host " << c.host << " Origin " << c.origin << ": " << answer->body;
+        EXPECT_EQ(c.status, answer->status)
+            << c.target << " Host " << c.host << " Origin " << c.origin << ": " << answer->body;
     }
     EXPECT_NE(std::string::npos, box_->Get("/box/state")->body.find("\"recording\":false"));
     // enigma's own pages keep their credentials and nothing more.
@@ -284,9 +297,10 @@ TEST_F(BoxWeb, OsdFileCutShortOrWithLyingSizesIsRefused)
     fclose(out);
     EXPECT_EQ(1, RunBoxCommand({"snap", lying.path(), snap}, lying.path() + "/snap.log"));
     EXPECT_NE(std::string::npos, ReadWholeFile(lying.path() + "/snap.log").find("not an OSD file"));
-    EXPECT_EQ(1, RunBoxCommand({"run", "--root", lying.path(), "--port", std::to_string(FreeTcpPort()), "--ts", french_},
-                               lying.path() + "/run.log"));
+    EXPECT_EQ(1,
+              RunBoxCommand({"run", "--root", lying.path(), "--port", std::to_string(FreeTcpPort()), "--ts", french_},
+                            lying.path() + "/run.log"));
     EXPECT_NE(std::string::npos, ReadWholeFile(lying.path() + "/run.log").find("not an OSD file"));
 }
 
-} // namespace
+}  // namespace

@@ -21,8 +21,8 @@ TEST(KillallStub, SignalsThisRootsProcessesHoweverTheRootIsWritten)
     ASSERT_EQ(0, system(("cp /bin/sleep '" + fake + "'").c_str()));
     const std::string here = home.Path("/here"), elsewhere = home.Path("/elsewhere");
     struct {
-        std::string folder;   // the fake Tezo's working folder
-        std::string root;     // and its TEZO_ROOT
+        std::string folder;  // the fake Tezo's working folder
+        std::string root;    // and its TEZO_ROOT
         bool signalled;
     } processes[] = {
         {here, here + "/root3", true},
@@ -39,7 +39,8 @@ TEST(KillallStub, SignalsThisRootsProcessesHoweverTheRootIsWritten)
         pids.push_back(SpawnProcess({"/bin/sh", "-c", "cd '" + p.folder + "' && exec '" + fake + "' 600"},
                                     {"TEZO_ROOT=" + p.root}, home.Path("/fake.log")));
     for (pid_t pid : pids)
-        ASSERT_TRUE(WaitUntil([pid] { return ReadWholeFile("/proc/" + std::to_string(pid) + "/comm") == "Tezo\n"; }, 10000));
+        ASSERT_TRUE(
+            WaitUntil([pid] { return ReadWholeFile("/proc/" + std::to_string(pid) + "/comm") == "Tezo\n"; }, 10000));
 
     // The stand-in runs with the root spelled yet another way.
     const std::string command = "cd '" + here + "' && TEZO_ROOT=root3/. '" TEZO_KILLALL "' -USR1 Tezo";
@@ -50,8 +51,8 @@ TEST(KillallStub, SignalsThisRootsProcessesHoweverTheRootIsWritten)
             ASSERT_TRUE(WaitForExit(pids[i], 10000, &status)) << processes[i].root << " from " << processes[i].folder;
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1);
         } else {
-            EXPECT_EQ(0, waitpid(pids[i], &status, WNOHANG)) << processes[i].root << " from " << processes[i].folder
-                                                             << " was signalled";
+            EXPECT_EQ(0, waitpid(pids[i], &status, WNOHANG))
+                << processes[i].root << " from " << processes[i].folder << " was signalled";
             StopProcess(pids[i]);
         }
     }
@@ -59,4 +60,4 @@ TEST(KillallStub, SignalsThisRootsProcessesHoweverTheRootIsWritten)
         << "a root that does not exist matches nothing";
 }
 
-} // namespace
+}  // namespace

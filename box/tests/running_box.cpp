@@ -24,8 +24,7 @@ RunningBox::RunningBox(const TestRoot& root, const std::vector<std::string>& fil
     if (RunBoxCommand({"init", root.path()}, logPath_) != 0)
         return;
     port_ = FreeTcpPort();
-    std::vector<std::string> argv = {TEZO_BOX_PROGRAM, "run", "--root", root.path(), "--port",
-                                     std::to_string(port_)};
+    std::vector<std::string> argv = {TEZO_BOX_PROGRAM, "run", "--root", root.path(), "--port", std::to_string(port_)};
     for (const std::string& f : files) {
         argv.push_back("--ts");
         argv.push_back(f);
@@ -57,8 +56,7 @@ std::string RunningBox::Url(const std::string& target) const
     return "http://127.0.0.1:" + std::to_string(port_) + target;
 }
 
-httplib::Result RunningBox::Get(const std::string& target, const std::string& login,
-                                const std::string& password) const
+httplib::Result RunningBox::Get(const std::string& target, const std::string& login, const std::string& password) const
 {
     httplib::Client client("127.0.0.1", port_);
     client.set_connection_timeout(5);

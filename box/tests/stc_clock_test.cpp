@@ -121,7 +121,11 @@ TEST(StcDifference, TakesTheShorterWayRoundTheCircle)
         uint64_t a, b;
         int64_t difference;
     } cases[] = {
-        {100, 50, 50}, {50, 100, -50}, {10, kWrap - 10, 20}, {kWrap - 10, 10, -20}, {kWrap / 2 - 1, 0, int64_t(kWrap / 2 - 1)},
+        {100, 50, 50},
+        {50, 100, -50},
+        {10, kWrap - 10, 20},
+        {kWrap - 10, 10, -20},
+        {kWrap / 2 - 1, 0, int64_t(kWrap / 2 - 1)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.difference, StcDifference(c.a, c.b)) << c.a << " - " << c.b;
@@ -131,7 +135,8 @@ TEST(StcDifference, TakesTheShorterWayRoundTheCircle)
 MultiplexInfo Multiplex(int subtitlePid, int audioPid)
 {
     MultiplexInfo mux;
-    ServiceInfo service{1, 0x100, 0x501, {{subtitlePid, 0x06, StreamKind::kSubtitle}, {audioPid, 0x03, StreamKind::kAudio}}, -1};
+    ServiceInfo service{
+        1, 0x100, 0x501, {{subtitlePid, 0x06, StreamKind::kSubtitle}, {audioPid, 0x03, StreamKind::kAudio}}, -1};
     mux.services.push_back(service);
     return mux;
 }
@@ -199,4 +204,4 @@ TEST_F(PresentationWatchTest, AcrossTheWrapAndWithoutAClock)
     EXPECT_FALSE(report.offsetKnown);
 }
 
-} // namespace
+}  // namespace

@@ -159,4 +159,4 @@ TEST_F(TezoProcess, DaemonWaitsForStartRequestsWithAutostartOne)
     EXPECT_FALSE(WaitForExit(daemon, 200, &status)) << "the daemon stays in its loop";
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,7 @@ struct PageOnAir {
     bool subtitle;   // C6
     bool newsflash;  // C5
     int national;
-    bool boxed;      // the row as subtitles are sent, else plain text
+    bool boxed;  // the row as subtitles are sent, else plain text
 };
 
 const PageOnAir kSwedishSubtitles = {0x691, true, false, kSwedish, true};
@@ -153,18 +153,48 @@ TEST_F(OnAirSearchTest, TakesTheSubtitlePageInTheWantedLanguage)
         {"announced und 888, Swedish subtitles on 691", kUnd888, {kSwedishSubtitles}, "swe", "", 1, 0x691, kFirst},
         {"announced eng 778, never sent", kEng778, {kSwedishSubtitles}, "swe", "", 1, 0x691, kFirst},
         {"no announcement at all", {}, {kSwedishSubtitles}, "swe", "", 1, 0x691, kFirst},
-        {"German on 691 and Swedish on 692, Swedish wanted", kUnd888,
-         {{0x691, true, false, kGerman, true}, {0x692, true, false, kSwedish, true}}, "swe", "", 1, 0x692, kFirst},
-        {"Italian, a language without a table of its own: the option of the standard", kUnd888,
-         {{0x691, true, false, kGerman, true}, {0x692, true, false, kItalian, true}}, "ita", "", 1, 0x692, kFirst},
+        {"German on 691 and Swedish on 692, Swedish wanted",
+         kUnd888,
+         {{0x691, true, false, kGerman, true}, {0x692, true, false, kSwedish, true}},
+         "swe",
+         "",
+         1,
+         0x692,
+         kFirst},
+        {"Italian, a language without a table of its own: the option of the standard",
+         kUnd888,
+         {{0x691, true, false, kGerman, true}, {0x692, true, false, kItalian, true}},
+         "ita",
+         "",
+         1,
+         0x692,
+         kFirst},
         {"the second language", kUnd888, {{0x691, true, false, kGerman, true}}, "swe", "ger", 1, 0x691, kSecond},
-        {"a subtitle page in another language is not taken", kUnd888, {{0x691, true, false, kGerman, true}}, "swe",
-         "", 1, -1, kNone},
-        {"boxed text without the subtitle flag is not taken", kUnd888, {{0x691, false, false, kSwedish, true}},
-         "swe", "", 1, -1, kNone},
+        {"a subtitle page in another language is not taken",
+         kUnd888,
+         {{0x691, true, false, kGerman, true}},
+         "swe",
+         "",
+         1,
+         -1,
+         kNone},
+        {"boxed text without the subtitle flag is not taken",
+         kUnd888,
+         {{0x691, false, false, kSwedish, true}},
+         "swe",
+         "",
+         1,
+         -1,
+         kNone},
         {"a boxed newsflash is not taken", kUnd888, {{0x691, false, true, kSwedish, true}}, "swe", "", 1, -1, kNone},
-        {"a subtitle page without subtitle rows is not taken", kUnd888, {{0x691, true, false, kSwedish, false}},
-         "swe", "", 1, -1, kNone},
+        {"a subtitle page without subtitle rows is not taken",
+         kUnd888,
+         {{0x691, true, false, kSwedish, false}},
+         "swe",
+         "",
+         1,
+         -1,
+         kNone},
         {"UseOnAirPages 0: no search", kUnd888, {kSwedishSubtitles}, "swe", "", 0, -1, kNone},
     };
     for (const OnAirCase& c : cases) {
@@ -173,8 +203,9 @@ TEST_F(OnAirSearchTest, TakesTheSubtitlePageInTheWantedLanguage)
         const char* language = c.chosen == kSecond ? Settings.SecondLanguage : Settings.Language;
         EXPECT_EQ(app_.subtitleLanguage, language);
         if (c.page != -1) {
-            const std::string found = "TezoApp: Found subtitle page " + std::to_string(c.page / 256 * 100 +
-                                      c.page / 16 % 16 * 10 + c.page % 16) + " on air for " + language + "\n";
+            const std::string found = "TezoApp: Found subtitle page " +
+                                      std::to_string(c.page / 256 * 100 + c.page / 16 % 16 * 10 + c.page % 16) +
+                                      " on air for " + language + "\n";
             EXPECT_NE(log_.find(found + "TezoApp: Restart filters...\n"), std::string::npos) << log_;
             EXPECT_TRUE(app_.renderRunning);
             EXPECT_EQ(selectedPage, c.page);
@@ -215,17 +246,18 @@ TEST_F(OnAirSearchTest, DvbSubtitlesTakeOverWhenNothingIsFoundOnAir)
     for (const int useDvbSubtitles : {1, 0}) {
         SCOPED_TRACE(useDvbSubtitles);
         const bool takesOver = useDvbSubtitles == 1;
-        OnAirCase c = {"German only", kUnd888, {{0x691, true, false, kGerman, true}}, "swe", "", 1, -1, kNone,
-                       {{"swe", 0x10, 3, 3}}, useDvbSubtitles};
+        OnAirCase c = {
+            "German only",         kUnd888,        {{0x691, true, false, kGerman, true}}, "swe", "", 1, -1, kNone,
+            {{"swe", 0x10, 3, 3}}, useDvbSubtitles};
         ASSERT_EQ(Run(c), -1);
         app_.onAirSinceMs -= 10000;
         testing::internal::CaptureStderr();
         EXPECT_EQ(app_.FollowOnAirPages(), -1);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("TezoApp: No subtitle page on air\n"), std::string::npos) << log;
-        EXPECT_EQ(log.find("TezoApp: Match Language...found a DVB subtitle [pid: 1069(42d), page: 3]\n") !=
-                      std::string::npos,
-                  takesOver)
+        EXPECT_EQ(
+            log.find("TezoApp: Match Language...found a DVB subtitle [pid: 1069(42d), page: 3]\n") != std::string::npos,
+            takesOver)
             << log;
         EXPECT_EQ(app_.dvbSubtitle.pid, takesOver ? kDvbPid : 0);
         EXPECT_EQ(app_.output, takesOver ? kOutputDvbSubtitles : kOutputOnAirSearch);

@@ -43,4 +43,4 @@ TEST(SettingsTable, EveryKeyLineReadsAsItsOwnSetting)
     }
 }
 
-} // namespace
+}  // namespace

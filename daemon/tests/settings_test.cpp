@@ -61,8 +61,7 @@ const NumberCase kNumberCases[] = {
     {"octal", "TextColor 031\n", &SettingsRecord::TextColor, 25, "confTextColor=25\n"},
     {"hexadecimal", "TextColor 0x1f\n", &SettingsRecord::TextColor, 31, "confTextColor=31\n"},
     {"negative", "StartYPos -40\n", &SettingsRecord::StartYPos, -40, "confStartY=-40\n"},
-    {"later key wins", "RecDelay 3\nRecDelay 7\n", &SettingsRecord::RecDelay, 7,
-     "confRecDelay=3\nconfRecDelay=7\n"},
+    {"later key wins", "RecDelay 3\nRecDelay 7\n", &SettingsRecord::RecDelay, 7, "confRecDelay=3\nconfRecDelay=7\n"},
     {"trailing text ignored", "WebPort 8080 # the box\n", &SettingsRecord::WebPort, 8080, "confWebPort=8080\n"},
     {"no blank needed", "RowSpace9\n", &SettingsRecord::RowSpace, 9, "confRowSpace=9\n"},
     {"wrong case ignored", "fontsize 20\nFONTSIZE 20\n", &SettingsRecord::FontSize, 46, ""},
@@ -79,12 +78,12 @@ const NumberCase kNumberCases[] = {
      "confWebPort=2147483647\n"},
     {"below the int range saturates", "StartYPos -4294967297\n", &SettingsRecord::StartYPos, INT32_MIN,
      "confStartY=-2147483648\n"},
-    {"past every 64-bit number too", "RecDelay 123456789012345678901234567890\n", &SettingsRecord::RecDelay,
-     INT32_MAX, "confRecDelay=2147483647\n"},
+    {"past every 64-bit number too", "RecDelay 123456789012345678901234567890\n", &SettingsRecord::RecDelay, INT32_MAX,
+     "confRecDelay=2147483647\n"},
     {"hexadecimal past the range", "TextColor 0x100000001\n", &SettingsRecord::TextColor, INT32_MAX,
      "confTextColor=2147483647\n"},
-    {"outline past the range is clamped, not wrapped to 1", "OutlineSize 4294967297\n",
-     &SettingsRecord::OutlineSize, 3, "confOutlineSize invalid value.\nconfOutlineSize=3\n"},
+    {"outline past the range is clamped, not wrapped to 1", "OutlineSize 4294967297\n", &SettingsRecord::OutlineSize, 3,
+     "confOutlineSize invalid value.\nconfOutlineSize=3\n"},
     {"wide keys", "WideFontSize 30\n", &SettingsRecord::WideFontSize, 30, "confFontSize2=30\n"},
     {"teletext colours", "UseTeletextColors 1\n", &SettingsRecord::UseTeletextColors, 1, "confUseTeletextColors=1\n"},
     {"on-air pages off", "UseOnAirPages 0\n", &SettingsRecord::UseOnAirPages, 0, "confUseOnAirPages=0\n"},
@@ -93,8 +92,8 @@ const NumberCase kNumberCases[] = {
     {"DVB subtitles never", "UseDvbSubtitles 0\n", &SettingsRecord::UseDvbSubtitles, 0, "confUseDvbSubtitles=0\n"},
     {"subtitles half a second early", "SubtitleDelay -5\n", &SettingsRecord::SubtitleDelay, -5,
      "confSubtitleDelay=-5\n"},
-    {"a file of an older plug-in keeps DVB subtitles as the fallback", "WebPort 80\n",
-     &SettingsRecord::UseDvbSubtitles, 1, "confWebPort=80\n"},
+    {"a file of an older plug-in keeps DVB subtitles as the fallback", "WebPort 80\n", &SettingsRecord::UseDvbSubtitles,
+     1, "confWebPort=80\n"},
     {"subtitle type key spelling", "SubtileType 5\nSubtitleType 2\n", &SettingsRecord::SubtileType, 5,
      "confSubtitleType=5\n"},
 };
@@ -129,7 +128,9 @@ TEST(LoadConfigs, TextValues)
         "# Font size, NOT height in pixels! If you change font test these out\n"
         "Language swe\nLanguage ger\n"
         "SecondLanguage francais\n"
-        "WebLogin " + std::string(40, 'L') + "\n"
+        "WebLogin " +
+        std::string(40, 'L') +
+        "\n"
         "WebPassword p@ss:w/rd'\n";
     const Loaded loaded = LoadFile(root, &file);
     EXPECT_STREQ(Settings.Font, "/var/share/fonts/my") << "the value ends at the first blank";
@@ -140,16 +141,16 @@ TEST(LoadConfigs, TextValues)
     EXPECT_STREQ(Settings.WebPassword, "p@ss:w/rd'");
     EXPECT_EQ(loaded.log,
               "LoadConfigs()\nconfFontName=/var/share/fonts/my\nconfFontSize=40\n"
-              "confLanguage=swe\nconfLanguage=ger\nconfLanguage2=fra\nconfWebLogin=" + std::string(31, 'L') +
-              "\nconfWebPassword=p@ss:w/rd'\n");
+              "confLanguage=swe\nconfLanguage=ger\nconfLanguage2=fra\nconfWebLogin=" +
+                  std::string(31, 'L') + "\nconfWebPassword=p@ss:w/rd'\n");
 }
 
 TEST(LoadConfigs, LongLinesAreReadInPieces)
 {
     TestRoot root;
     // 99 characters fill one read; the rest of the line is read as a line of its own.
-    const std::string file = std::string(99 - 8, '#') + "RecDelay" + " 5 FontSize 22\n" + std::string(95, 'x') +
-                             "RecDelay 6\n";
+    const std::string file =
+        std::string(99 - 8, '#') + "RecDelay" + " 5 FontSize 22\n" + std::string(95, 'x') + "RecDelay 6\n";
     const Loaded loaded = LoadFile(root, &file);
     EXPECT_EQ(Settings.RecDelay, 2) << "a key split over two pieces is not recognised";
     EXPECT_EQ(Settings.FontSize, 46);
@@ -205,8 +206,9 @@ TEST(SettingsLayout, WritesTheSeventyFourLinesThenTheNewOnes)
         {82, "# DVB bitmap subtitles: 0 - Off, 1 - When Teletext has none in the languages, 2 - Before Teletext"},
         {83, "UseDvbSubtitles 1"},
         {84, ""},
-        {85, "# Subtitle delay in tenths of a second, -50 to 50: added to when every subtitle is shown, for a "
-             "broadcaster whose time stamps are off"},
+        {85,
+         "# Subtitle delay in tenths of a second, -50 to 50: added to when every subtitle is shown, for a "
+         "broadcaster whose time stamps are off"},
         {86, "SubtitleDelay 0"},
     };
     for (const auto& line : expected)
@@ -264,4 +266,4 @@ TEST(SettingsLayout, ReadsBackExactlyTheWrittenValues)
               "confSubtitleDelay=-15\n");
 }
 
-} // namespace
+}  // namespace

@@ -14,11 +14,11 @@
 
 #include "daemon/enigma_status.h"
 #include "daemon/settings.h"
-#include "tests/support/stub_wget.h"
 #include "daemon/tezo_app.h"
 #include "platform/web_request.h"
 #include "tests/support/process.h"
 #include "tests/support/set_clock.h"
+#include "tests/support/stub_wget.h"
 #include "tests/support/test_root.h"
 
 namespace {
@@ -113,10 +113,10 @@ TEST_F(StatusProbeTest, ReportsChangesAcrossProbes)
         {"a vidformat row with nothing after it leaves the format",
          {{kPidList, playback, 1, 0x42C, 0, kModePlayback, 0, kPictureFormat16x9,
            "TezoApp: Changed to video format: 16\n"},
-          {kPidList, Replaced(playback, "wide 16:9 anamorphic</td></tr>", ""), 0,
-           0x42C, 0, kModePlayback, 0, kPictureFormat16x9, ""},
-          {kPidList, Replaced(playback, "wide 16:9 anamorphic</td></tr>", " \t\r"), 0,
-           0x42C, 0, kModePlayback, 0, kPictureFormat16x9, ""}}},
+          {kPidList, Replaced(playback, "wide 16:9 anamorphic</td></tr>", ""), 0, 0x42C, 0, kModePlayback, 0,
+           kPictureFormat16x9, ""},
+          {kPidList, Replaced(playback, "wide 16:9 anamorphic</td></tr>", " \t\r"), 0, 0x42C, 0, kModePlayback, 0,
+           kPictureFormat16x9, ""}}},
         {"16:9 anywhere in the vidformat row; no row leaves the format",
          {{kPidList, playback, 1, 0x42C, 0, kModePlayback, 0, kPictureFormat16x9,
            "TezoApp: Changed to video format: 16\n"},
@@ -134,8 +134,8 @@ TEST_F(StatusProbeTest, ReportsChangesAcrossProbes)
           {kPidList, noTeletext, 0, -1, 0x2B, 0, 0, kPictureFormat4x3, ""}}},
         {"the tpid row going missing is a change, and its return with the old PID is one",
          {{kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""},
-          {kPidList, Replaced(tv, "<tr><td>tpid:</td><td>42c</td></tr>\n", ""), 1, -1, 0xFA6, 0, 0,
-           kPictureFormat4x3, ""},
+          {kPidList, Replaced(tv, "<tr><td>tpid:</td><td>42c</td></tr>\n", ""), 1, -1, 0xFA6, 0, 0, kPictureFormat4x3,
+           ""},
           {kPidList, tv, 1, 0x42C, 0xFA6, 0, 0, kPictureFormat4x3, ""}}},
         {"service id 1 is a service like any other",
          {{kPidList, serviceOne, 1, 0x42C, 1, 0, 0, kPictureFormat4x3, ""},
@@ -285,9 +285,10 @@ TEST_F(StatusProbeTest, CredentialsWithUrlAndShellCharactersStayOneArgument)
     EXPECT_EQ(serviceId, 0xFA6);
     const std::vector<std::vector<std::string>> calls = wget_.Calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], (std::vector<std::string>{
-                            "-q", "http://a%20b%40c%3Ad%2Fe:x%22%27%3Btouch%20ran%3B%27%24%28id%29@127.0.0.1:8080/cgi-bin/status",
-                            "-O", "-"}));
+    EXPECT_EQ(calls[1],
+              (std::vector<std::string>{
+                  "-q", "http://a%20b%40c%3Ad%2Fe:x%22%27%3Btouch%20ran%3B%27%24%28id%29@127.0.0.1:8080/cgi-bin/status",
+                  "-O", "-"}));
     EXPECT_NE(access((root_.path() + "/ran").c_str(), F_OK), 0) << "the password ran a command";
 }
 
@@ -362,7 +363,8 @@ TEST_F(StatusProbeTest, MissingWgetIsACommandThatCannotStart)
     testing::internal::CaptureStderr();
     int teletextPid = -1, firstNumber = -1;
     EXPECT_EQ(GetAllPids(&teletextPid, &firstNumber), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: Could not get: http://127.0.0.1/control/zapto?getallpids");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "TezoApp: Could not get: http://127.0.0.1/control/zapto?getallpids");
 }
 
 }  // namespace

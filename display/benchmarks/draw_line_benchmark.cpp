@@ -62,7 +62,7 @@ void BM_SubtitleLineOutlinedOnBox(benchmark::State& state)
     state.SetLabel("9 DrawText + 1 FillRect, 37 characters");
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_SubtitleLineOutlinedOnBox)->Arg(46)->Arg(34)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -30,12 +30,9 @@ TEST(NationalCharset, OwnTablesWhateverThePageSignals)
         const char32_t* expected;  // the thirteen positions after conversion
     };
     const Case cases[] = {
-        {"swe", U"#$ÉÄÖÅÜ_éäöåü"}, {"fin", U"#$ÉÄÖÅÜ_éäöåü"},
-        {"nor", U"#$ÉÆØÅÜ_éæøåü"}, {"dan", U"#$ÉÆØÅÜ_éæøåü"},
-        {"ger", U"#$§ÄÖÜ^_°äöüß"}, {"deu", U"#$§ÄÖÜ^_°äöüß"},
-        {"fra", U"éïàëêùî#èâôûç"}, {"fre", U"éïàëêùî#èâôûç"},
-        {"esp", U"ç$¡áéíóú¿üñèà"}, {"esl", U"ç$¡áéíóú¿üñèà"}, {"spa", U"ç$¡áéíóú¿üñèà"},
-        {"est", U"#õSÄÖZÜÕsäözü"},
+        {"swe", U"#$ÉÄÖÅÜ_éäöåü"}, {"fin", U"#$ÉÄÖÅÜ_éäöåü"}, {"nor", U"#$ÉÆØÅÜ_éæøåü"}, {"dan", U"#$ÉÆØÅÜ_éæøåü"},
+        {"ger", U"#$§ÄÖÜ^_°äöüß"}, {"deu", U"#$§ÄÖÜ^_°äöüß"}, {"fra", U"éïàëêùî#èâôûç"}, {"fre", U"éïàëêùî#èâôûç"},
+        {"esp", U"ç$¡áéíóú¿üñèà"}, {"esl", U"ç$¡áéíóú¿üñèà"}, {"spa", U"ç$¡áéíóú¿üñèà"}, {"est", U"#õSÄÖZÜÕsäözü"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -118,11 +115,23 @@ TEST(NationalCharset, LanguageDesignations)
     const struct {
         const char* language;
         int designation;
-    } cases[] = {{"eng", 0}, {"nor", 2}, {"dan", 2}, {"ita", 3}, {"ces", 6}, {"pol", 8}, {"tur", 22}, {"hrv", 29},
-                 {"ron", 31}, {"est", 34}, {"lit", 35}, {"rus", 36}, {"ell", 55}, {"und", kNotSignalled},
+    } cases[] = {{"eng", 0},
+                 {"nor", 2},
+                 {"dan", 2},
+                 {"ita", 3},
+                 {"ces", 6},
+                 {"pol", 8},
+                 {"tur", 22},
+                 {"hrv", 29},
+                 {"ron", 31},
+                 {"est", 34},
+                 {"lit", 35},
+                 {"rus", 36},
+                 {"ell", 55},
+                 {"und", kNotSignalled},
                  {nullptr, kNotSignalled}};
     for (const auto& c : cases)
         EXPECT_EQ(c.designation, LanguageDesignation(c.language)) << (c.language ? c.language : "(null)");
 }
 
-} // namespace
+}  // namespace

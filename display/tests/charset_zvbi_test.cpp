@@ -88,4 +88,4 @@ TEST(CharsetOracle, EverySubsetAgreesWithLibzvbi)
     EXPECT_GE(compared, 40) << "designations of Latin, Cyrillic and Greek sets";
 }
 
-} // namespace
+}  // namespace

@@ -39,8 +39,11 @@ OpenDisplay::OpenDisplay(int lineLength)
 }
 
 HeapScreen::HeapScreen(FrameBuffer* fb, int lineLength, int rows, uint8_t fill)
-    : pixels(static_cast<size_t>(lineLength) * rows, fill), fb_(fb), savedScreen_(fb->screen),
-      savedLineLength_(fb->lineLength), savedMappedLength_(fb->mappedLength)
+    : pixels(static_cast<size_t>(lineLength) * rows, fill),
+      fb_(fb),
+      savedScreen_(fb->screen),
+      savedLineLength_(fb->lineLength),
+      savedMappedLength_(fb->mappedLength)
 {
     fb->screen = pixels.data();
     fb->lineLength = lineLength;

@@ -42,8 +42,8 @@ TEST(DvbRegionColours, OpaqueColoursTakeTheNearestEntryOthersLeaveThePixel)
         DvbSubColour colour;
         int withMap, withoutMap;  // entry drawn with the colour map, and without one
     } cases[] = {
-        {1, kOpaqueRed, 40, 26},          // red is dark: the outline colour without a map
-        {2, 0xFFFFFF80, 41, 31},          // half opaque counts as opaque
+        {1, kOpaqueRed, 40, 26},                    // red is dark: the outline colour without a map
+        {2, 0xFFFFFF80, 41, 31},                    // half opaque counts as opaque
         {3, 0xFFFFFF7F, kLeavePixel, kLeavePixel},  // more transparent than opaque
         {4, 0x00000000, kLeavePixel, kLeavePixel},
         {5, 0x000000FF, 43, 26},

@@ -141,12 +141,9 @@ TEST(FontLimit, DrawingStopsAtTheFirstGlyphThatReachesTheLimit)
         const char32_t* drawn;
     };
     const Case cases[] = {
-        {one - 1, U""},
-        {one, U""},  // a glyph ending exactly on the limit does not fit
-        {one + 1, U"H"},
-        {three - 1, U"HH"},  // the width ends inside the third glyph
-        {three, U"HH"},
-        {three + 1, U"HHH"},
+        {one - 1, U""},  {one, U""},          // a glyph ending exactly on the limit does not fit
+        {one + 1, U"H"}, {three - 1, U"HH"},  // the width ends inside the third glyph
+        {three, U"HH"},  {three + 1, U"HHH"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -176,11 +173,21 @@ TEST(FontLimit, GlyphsAreCutAtTheEdgesOfTheScreen)
         int x, y;
         int rows;  // mapped
     } places[] = {
-        {-1, homeY, kScreenHeight}, {-5, homeY, kScreenHeight}, {-8, homeY, kScreenHeight},
-        {-13, homeY, kScreenHeight}, {3 - width, homeY, kScreenHeight}, {line - 3, homeY, kScreenHeight},
-        {line - 9, homeY, kScreenHeight}, {line - 16, homeY, kScreenHeight}, {line + 2 - width, homeY, kScreenHeight},
-        {homeX, 5, kScreenHeight}, {homeX, 20, kScreenHeight}, {homeX, kScreenHeight - 10, kScreenHeight},
-        {homeX, kScreenHeight + 3, kScreenHeight}, {homeX, homeY + 5, homeY}, {-6, homeY, homeY},
+        {-1, homeY, kScreenHeight},
+        {-5, homeY, kScreenHeight},
+        {-8, homeY, kScreenHeight},
+        {-13, homeY, kScreenHeight},
+        {3 - width, homeY, kScreenHeight},
+        {line - 3, homeY, kScreenHeight},
+        {line - 9, homeY, kScreenHeight},
+        {line - 16, homeY, kScreenHeight},
+        {line + 2 - width, homeY, kScreenHeight},
+        {homeX, 5, kScreenHeight},
+        {homeX, 20, kScreenHeight},
+        {homeX, kScreenHeight - 10, kScreenHeight},
+        {homeX, kScreenHeight + 3, kScreenHeight},
+        {homeX, homeY + 5, homeY},
+        {-6, homeY, homeY},
     };
     for (const auto& place : places) {
         SCOPED_TRACE(testing::Message() << place.x << ", " << place.y << " of " << place.rows << " rows");
@@ -202,7 +209,12 @@ TEST(FontGlyphs, MissingCharacterIsLoggedAndTakesNoRoom)
     FrameBuffer& fb = display.fb;
     const std::vector<uint8_t> plain = Drawn(display, U"AB", 50, 100, 720, 30);
     std::vector<uint8_t> gap;
-    const std::string log = CaptureLog([&] { gap = Drawn(display, U"A\x81" U"B", 50, 100, 720, 30); });
+    const std::string log = CaptureLog([&] {
+        gap = Drawn(display,
+                    U"A\x81"
+                    U"B",
+                    50, 100, 720, 30);
+    });
     EXPECT_EQ("FB: <FT_Get_Char_Index for Char \"0x81\" failed: \"undefined character code\">\n", log);
     EXPECT_EQ(plain, gap);
     int width = 0, tallest, deepest;
@@ -250,8 +262,8 @@ KernedPair FindKernedPair(FrameBuffer& fb)
         for (int size = 12; size < 60; size++) {
             Width(fb, size, text);  // selects the size
             FT_Vector delta;
-            FT_Get_Kerning(fb.face, FT_Get_Char_Index(fb.face, text[0]),
-                           FT_Get_Char_Index(fb.face, text[1]), FT_KERNING_DEFAULT, &delta);
+            FT_Get_Kerning(fb.face, FT_Get_Char_Index(fb.face, text[0]), FT_Get_Char_Index(fb.face, text[1]),
+                           FT_KERNING_DEFAULT, &delta);
             if (delta.x < 0)
                 return {text, size, delta.x};
         }
@@ -337,4 +349,4 @@ TEST(FontCache, CachedGlyphsAreDrawnWithoutAllocating)
     EXPECT_GT(counter.count, 0) << "a new size renders its glyphs once";
 }
 
-} // namespace
+}  // namespace

@@ -29,11 +29,9 @@ TEST(FrameBufferOpen, FailuresLeaveNoScreenAndSayWhy)
     const Case cases[] = {
         {"device missing", [](const TestRoot&) {},
          "/dev/fb/0: No such file or directory\nframebuffer not available.\n"},
-        {"device is not a screen",
-         [](const TestRoot& root) { root.WriteFile("/dev/fb/0", std::string(8192, 'x')); },
+        {"device is not a screen", [](const TestRoot& root) { root.WriteFile("/dev/fb/0", std::string(8192, 'x')); },
          "FBIOGET_VSCREENINFO: Invalid argument\nframebuffer not available.\n"},
-        {"font file missing",
-         [](const TestRoot& root) { PrepareDisplayRoot(root, 720, false); },
+        {"font file missing", [](const TestRoot& root) { PrepareDisplayRoot(root, 720, false); },
          " failed: cannot open resource[FONT] <FTC_Manager_Lookup_Face failed with Errorcode 0x01>\n"},
         {"font file is no font",
          [](const TestRoot& root) {
@@ -206,4 +204,4 @@ TEST(FrameBufferPixels, GlyphsAreClippedAtEveryEdgeWithoutWrapping)
     EXPECT_NE(-1, FirstInk(fb, 575, 300, 400));
 }
 
-} // namespace
+}  // namespace

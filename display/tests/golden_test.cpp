@@ -89,4 +89,4 @@ TEST(GoldenPicture, NationalAndSlantedLines)
     ExpectGolden("national-and-slanted", fb, {30, 75, 420, 70});
 }
 
-} // namespace
+}  // namespace

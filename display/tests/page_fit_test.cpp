@@ -14,9 +14,9 @@
 #include "daemon/settings.h"
 #include "display/framebuffer.h"
 #include "display/line_fit.h"
-#include "display/utf8.h"
 #include "display/tests/display_fixture.h"
 #include "display/tests/renderer_fixture.h"
+#include "display/utf8.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -85,10 +85,7 @@ protected:
         return count;
     }
 
-    int Ink() const
-    {
-        return kScreenWidth * kScreenHeight - CountColour(0);
-    }
+    int Ink() const { return kScreenWidth * kScreenHeight - CountColour(0); }
 
     std::vector<RowRun> BoxRows() const
     {
@@ -234,7 +231,10 @@ TEST(FitSize, LargestOfAFewSizesThatFits)
     const LineRoom room = {true, 0, 5, 6};
     const int sizes[] = {46, 42, 38, 35, 31};  // the setting, then 11/12 to 8/12 of it
     const char* const texts[] = {
-        "Oui.", kSampleLines[0].drawn, kSampleLines[1].drawn, kSampleLines[2].drawn,
+        "Oui.",
+        kSampleLines[0].drawn,
+        kSampleLines[1].drawn,
+        kSampleLines[2].drawn,
         "WWWWWW WWWWWW WWWWWW WWWWWW WWWWW",
     };
     for (const char* utf8 : texts) {
@@ -312,4 +312,4 @@ TEST_F(PageFit, ExtremeSettingsKeepTheBandOnTheScreen)
     }
 }
 
-} // namespace
+}  // namespace

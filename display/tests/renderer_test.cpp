@@ -31,7 +31,12 @@ const int kCyanEntry = 67;
 TEST_F(Renderer, TeletextColoursDrawEachSpeakerInTheNearestPaletteEntry)
 {
     SetRow(rows_, 20, "DSS\x03Yellow words");
-    SetRow(rows_, 22, std::string("DSS\x06" "Cyan \x07" "white \0" "black", 22));
+    SetRow(rows_, 22,
+           std::string("DSS\x06"
+                       "Cyan \x07"
+                       "white \0"
+                       "black",
+                       22));
     const struct {
         int setting;
         std::set<int> colours;
@@ -50,7 +55,8 @@ TEST_F(Renderer, TeletextColoursDrawEachSpeakerInTheNearestPaletteEntry)
         EXPECT_EQ(CountColour(kCyanEntry, 530 - 40, 530) > 0, c.setting == 1);
     }
     EXPECT_NE(std::string::npos, log_.find("TezoApp: teletext colours red 212 green 62 yellow 242 blue 37 "
-                                           "magenta 217 cyan 67\n")) << log_;
+                                           "magenta 217 cyan 67\n"))
+        << log_;
 }
 
 TEST_F(Renderer, PageThatOnlyChangesColourIsDrawnAgain)
@@ -120,8 +126,18 @@ TEST_F(Renderer, OnlyACountedChangeIsLoadedAndDrawn)
         {"the same rows stored again", [&] { PutPage(kPage, 0, rows_); }, false, true},
         {"other rows", [&] { PutPage(kPage, 0, other); }, true, true},
         {"an erase", [] { ErasePage(kPage, 0); }, true, false},
-        {"another subpage on air", [&] { PutPage(kPage, 1, other); displayedSubPage = 1; }, true, true},
-        {"another page chosen", [&] { PutPage(0x777, 0, other); selectedPage = 0x777; }, true, true},
+        {"another subpage on air",
+         [&] {
+             PutPage(kPage, 1, other);
+             displayedSubPage = 1;
+         },
+         true, true},
+        {"another page chosen",
+         [&] {
+             PutPage(0x777, 0, other);
+             selectedPage = 0x777;
+         },
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,4 +367,4 @@ TEST_F(Renderer, RenderThreadShowsThePageAndStopsCleanly)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "TezoApp: cache cleared\n") << "no cancel, no join";
 }
 
-} // namespace
+}  // namespace

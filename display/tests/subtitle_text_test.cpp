@@ -14,11 +14,20 @@ std::string Row(const std::string& layout)
     std::string row(40, ' ');
     for (size_t i = 0; i < layout.size() && i < 40; i++) {
         switch (layout[i]) {
-        case 'D': row[i] = 0x0D; break;
-        case 'S': row[i] = 0x0B; break;
-        case 'E': row[i] = 0x0A; break;
-        case 'c': row[i] = 0x03; break;
-        default: row[i] = layout[i];
+        case 'D':
+            row[i] = 0x0D;
+            break;
+        case 'S':
+            row[i] = 0x0B;
+            break;
+        case 'E':
+            row[i] = 0x0A;
+            break;
+        case 'c':
+            row[i] = 0x03;
+            break;
+        default:
+            row[i] = layout[i];
         }
     }
     return row;
@@ -68,9 +77,16 @@ TEST(ExtractSubtitleText, ColoursOfTheCharacters)
         {"plain row is white", Row("DSSabE"), "77"},
         {"yellow before the box", Row("DcSSabE"), "33"},
         {"colour before double height", std::string("\x06") + Row("DSSabE").substr(0, 39), "66"},
-        {"speakers change inside the box", Row("DSS\x03" "ab \x06" "xyE"), "3333666"},
+        {"speakers change inside the box",
+         Row("DSS\x03"
+             "ab \x06"
+             "xyE"),
+         "3333666"},
         {"alpha black", Row(std::string("DSS\0abE", 7)), "000"},
-        {"mosaic and box codes keep the colour", Row("DcSSa\x13" "b\x0BxE"), "33333"},
+        {"mosaic and box codes keep the colour",
+         Row("DcSSa\x13"
+             "b\x0BxE"),
+         "33333"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,4 +100,4 @@ TEST(ExtractSubtitleText, ColoursOfTheCharacters)
     }
 }
 
-} // namespace
+}  // namespace

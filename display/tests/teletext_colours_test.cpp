@@ -51,4 +51,4 @@ TEST(TeletextColours, BlackAndWhiteKeepTheTextColour)
     EXPECT_EQ(3, palette[3]);
 }
 
-} // namespace
+}  // namespace

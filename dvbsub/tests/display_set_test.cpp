@@ -80,7 +80,8 @@ TEST(DvbSubDisplaySet, RegionsOfEachDepthAtTheirPlaces)
                       dvbsubgen::RegionCompositionSegment(kPage, Region(1, 4, 2, 2, {{10, 1, 0}})),
                       dvbsubgen::RegionCompositionSegment(kPage, Region(2, 3, 2, 8, {{11, 0, 0}}, 0x40)),
                       Object(10, bitmap, 2), Object(11, Picture(2, 1, {0xC0, 0x21}), 8),
-                      dvbsubgen::EndOfDisplaySetSegment(kPage)}, 1234),
+                      dvbsubgen::EndOfDisplaySetSegment(kPage)},
+                     1234),
               DvbSubFeed::kWhole);
     const auto set = d.Take();
     ASSERT_EQ(set->regionCount, 2);
@@ -113,9 +114,12 @@ struct ColourCase {
 TEST(DvbSubClut, Defaults)
 {
     const ColourCase cases[] = {
-        {"2-bit 0 transparent", 2, 0, 0x00000000}, {"2-bit 2 black", 2, 2, 0x000000FF},
-        {"2-bit 3 half grey", 2, 3, 0x7F7F7FFF},   {"4-bit 6 cyan", 4, 6, 0x00FFFFFF},
-        {"4-bit 9 half red", 4, 9, 0x7F0000FF},    {"4-bit 8 black", 4, 8, 0x000000FF},
+        {"2-bit 0 transparent", 2, 0, 0x00000000},
+        {"2-bit 2 black", 2, 2, 0x000000FF},
+        {"2-bit 3 half grey", 2, 3, 0x7F7F7FFF},
+        {"4-bit 6 cyan", 4, 6, 0x00FFFFFF},
+        {"4-bit 9 half red", 4, 9, 0x7F0000FF},
+        {"4-bit 8 black", 4, 8, 0x000000FF},
         {"8-bit 1 red, 75 % transparent", 8, 1, 0xFF000040},
         {"8-bit 0x11 red from both thirds", 8, 0x11, 0xFF0000FF},
         {"8-bit 0x0A green third, half transparent", 8, 0x0A, 0x005500 << 8 | 0x80},
@@ -133,11 +137,11 @@ TEST(DvbSubClut, Defaults)
 TEST(DvbSubClut, SentEntriesFullAndReducedRange)
 {
     const ClutEntry entries[] = {
-        {1, 0xE0, true, 235, 128, 128, 0},     // white in every table
-        {2, 0x20, true, 16, 128, 128, 0x80},   // black, half transparent
+        {1, 0xE0, true, 235, 128, 128, 0},      // white in every table
+        {2, 0x20, true, 16, 128, 128, 0x80},    // black, half transparent
         {3, 0x20, false, 0x80, 0xC0, 0x80, 0},  // reduced range: Y 32, Cr 12, Cb 8 of 6/4/4 bits
-        {4, 0x20, true, 0, 128, 128, 0},       // Y 0: transparent whatever T says
-        {5, 0x80, true, 235, 128, 128, 0},     // 2-bit table only
+        {4, 0x20, true, 0, 128, 128, 0},        // Y 0: transparent whatever T says
+        {5, 0x80, true, 235, 128, 128, 0},      // 2-bit table only
     };
     Decoder d;
     std::vector<Bytes> segments = {Page({{1, 0, 0}, {2, 0, 10}}),
@@ -312,9 +316,9 @@ TEST(DvbSubDamage, BadSegmentsAreNotDrawn)
     Bytes unknownBlock = good;
     unknownBlock[6 + 7 + 4] = 0x33;  // a data type in the second line's place
     Bytes cutString = good;
-    cutString[6 + 7 + 3] = 0x11;     // the first line's end code lost: runs past the field
+    cutString[6 + 7 + 3] = 0x11;  // the first line's end code lost: runs past the field
     Bytes characters = good;
-    characters[6 + 2] = 0x05;        // coding method 1: character codes
+    characters[6 + 2] = 0x05;  // coding method 1: character codes
     Bytes lengthPastPes = good;
     lengthPastPes[4] = 0x7F;
     const DamageCase cases[] = {
@@ -327,9 +331,11 @@ TEST(DvbSubDamage, BadSegmentsAreNotDrawn)
     };
     for (const DamageCase& c : cases) {
         Decoder d;
-        EXPECT_EQ(d.Feed({Page({{1, 0, 0}}), dvbsubgen::RegionCompositionSegment(kPage, Region(1, 4, 2, 4, {{1, 0, 0}}, 9)),
-                          c.object, dvbsubgen::EndOfDisplaySetSegment(kPage)}),
-                  c.feedResult) << c.name;
+        EXPECT_EQ(
+            d.Feed({Page({{1, 0, 0}}), dvbsubgen::RegionCompositionSegment(kPage, Region(1, 4, 2, 4, {{1, 0, 0}}, 9)),
+                    c.object, dvbsubgen::EndOfDisplaySetSegment(kPage)}),
+            c.feedResult)
+            << c.name;
         // A lost end of display set is made up by the next page composition.
         d.Feed({Page({{1, 0, 0}}, kDvbSubNormalCase)}, 1800);
         const auto set = d.Take();
@@ -364,7 +370,8 @@ TEST(DvbSubDamage, BrokenFramingCostsOnlyItsSegment)
                           dvbsubgen::RegionCompositionSegment(kPage, Region(1, 4, 2, 4, {{1, 0, 0}}, 9)),
                           dvbsubgen::RegionCompositionSegment(kPage, Region(2, 4, 2, 4, {{2, 0, 0}}, 9)), broken,
                           Object(2, bitmap, 4), dvbsubgen::EndOfDisplaySetSegment(kPage)}),
-                  DvbSubFeed::kDamaged) << c.name;
+                  DvbSubFeed::kDamaged)
+            << c.name;
         const auto set = d.Take();
         ASSERT_EQ(set->regionCount, 2) << c.name;
         EXPECT_EQ(set->regions[0].pixels, c.stillDrawn ? bitmap.pixels : std::vector<uint8_t>(8, 9)) << c.name;
@@ -385,8 +392,18 @@ TEST(DvbSubDamage, NoFalseSegmentAfterABreak)
     const Bytes white = dvbsubgen::ClutDefinitionSegment(kPage, 0, 0, {{9, 0x40, true, 235, 128, 128, 0}});
     const LookAlikeCase cases[] = {{"of another page", 0x12, kPage + 1}, {"of an unknown type", 0x42, kPage}};
     for (const LookAlikeCase& c : cases) {
-        Bytes damaged = {0x0E, 0x12, 0x00, kPage, 0x00, 0x00, 0x0F, uint8_t(c.type), uint8_t(c.page >> 8),
-                         uint8_t(c.page), uint8_t(white.size() >> 8), uint8_t(white.size())};
+        Bytes damaged = {0x0E,
+                         0x12,
+                         0x00,
+                         kPage,
+                         0x00,
+                         0x00,
+                         0x0F,
+                         uint8_t(c.type),
+                         uint8_t(c.page >> 8),
+                         uint8_t(c.page),
+                         uint8_t(white.size() >> 8),
+                         uint8_t(white.size())};
         damaged.insert(damaged.end(), white.begin(), white.end());
         Decoder d;
         d.Feed({Page({{1, 0, 0}}), dvbsubgen::RegionCompositionSegment(kPage, Region(1, 1, 1, 4, {}, 9)), damaged,
@@ -449,7 +466,8 @@ TEST(DvbSubDamage, RegionSegmentsOutOfShape)
 TEST(DvbSubBudget, RegionsBeyondTheBudgetAreRefused)
 {
     Decoder d;
-    d.Feed({Page({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}), dvbsubgen::RegionCompositionSegment(kPage, Region(1, 720, 576, 8, {})),
+    d.Feed({Page({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}),
+            dvbsubgen::RegionCompositionSegment(kPage, Region(1, 720, 576, 8, {})),
             dvbsubgen::RegionCompositionSegment(kPage, Region(2, 720, 576, 8, {})),
             dvbsubgen::RegionCompositionSegment(kPage, Region(3, 720, 576, 8, {})),
             dvbsubgen::EndOfDisplaySetSegment(kPage)});
@@ -460,10 +478,12 @@ TEST(DvbSubBudget, RegionsBeyondTheBudgetAreRefused)
     EXPECT_LE(held, kDvbSubPixelBudget);
 
     d.Feed({Page({{4, 0, 0}}), dvbsubgen::RegionCompositionSegment(kPage, Region(4, 1920, 1080, 8, {})),
-            dvbsubgen::EndOfDisplaySetSegment(kPage)}, 1800);
+            dvbsubgen::EndOfDisplaySetSegment(kPage)},
+           1800);
     EXPECT_EQ(d.Take()->regionCount, 0) << "one region larger than the budget";
     d.Feed({Page({{4, 0, 0}}), dvbsubgen::RegionCompositionSegment(kPage, Region(4, 1000, 1000, 8, {})),
-            dvbsubgen::EndOfDisplaySetSegment(kPage)}, 2700);
+            dvbsubgen::EndOfDisplaySetSegment(kPage)},
+           2700);
     EXPECT_EQ(d.Take()->regionCount, 1) << "after the mode change the budget is free again";
 }
 

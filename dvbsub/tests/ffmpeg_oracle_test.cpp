@@ -110,7 +110,8 @@ TEST(DvbSubFfmpegOracle, GeneratedDisplaySetsMatch)
         const std::string ts = root.path() + "/oracle.ts";
         FILE* out = fopen(ts.c_str(), "wb");
         ASSERT_NE(out, nullptr);
-        ASSERT_TRUE(dvbsubgen::WriteSubtitleStream(out, service, {{90000, dvbsubgen::MakeDisplaySet(font.get(), spec)}}));
+        ASSERT_TRUE(
+            dvbsubgen::WriteSubtitleStream(out, service, {{90000, dvbsubgen::MakeDisplaySet(font.get(), spec)}}));
         fclose(out);
 
         int regions = 0;
@@ -146,7 +147,8 @@ TEST(DvbSubGeneratorDamage, DamagedObjectsDrawNothing)
         ASSERT_EQ(set->regionCount, 3);
         for (int r = 0; r < 3; r++)
             EXPECT_EQ(std::count(set->regions[r].pixels.begin(), set->regions[r].pixels.end(), 0),
-                      long(set->regions[r].pixels.size())) << "depth " << depth << " region " << r;
+                      long(set->regions[r].pixels.size()))
+                << "depth " << depth << " region " << r;
     }
 }
 

@@ -65,17 +65,38 @@ bool ReferenceSubtitles(const std::string& tsPath, int pid, const std::string& d
     return !subtitles->empty();
 }
 
-bool BurnWithFfmpeg(const std::string& tsPath, int pid, const std::string& dir, int width, int height,
-                    double seconds, const char* background, Picture* picture)
+bool BurnWithFfmpeg(const std::string& tsPath, int pid, const std::string& dir, int width, int height, double seconds,
+                    const char* background, Picture* picture)
 {
     const std::string out = dir + "/ffmpeg.rgb";
     std::ostringstream source, at;
     source << "color=c=" << background << ":s=" << width << "x" << height << ":r=25:d=" << seconds + 1.5;
     at << seconds;
-    const bool ran = Run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                          source.str(), "-i", tsPath, "-filter_complex",
-                          "[0:v][1:" + StreamOfPid(pid) + "]overlay=format=rgb[v]", "-map", "[v]", "-ss", at.str(),
-                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", out},
+    const bool ran = Run({"ffmpeg",
+                          "-nostdin",
+                          "-hide_banner",
+                          "-loglevel",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          source.str(),
+                          "-i",
+                          tsPath,
+                          "-filter_complex",
+                          "[0:v][1:" + StreamOfPid(pid) + "]overlay=format=rgb[v]",
+                          "-map",
+                          "[v]",
+                          "-ss",
+                          at.str(),
+                          "-frames:v",
+                          "1",
+                          "-f",
+                          "rawvideo",
+                          "-pix_fmt",
+                          "rgb24",
+                          out},
                          dir + "/ffmpeg.log");
     const std::string rgb = ReadWholeFile(out);
     *picture = {width, height, std::vector<uint8_t>(rgb.begin(), rgb.end())};

@@ -30,8 +30,8 @@ bool ReferenceSubtitles(const std::string& tsPath, int pid, const std::string& d
 
 // ffmpeg's picture `seconds` after the file's start: the subtitle of `pid` over a background
 // of an ffmpeg colour name.
-bool BurnWithFfmpeg(const std::string& tsPath, int pid, const std::string& dir, int width, int height,
-                    double seconds, const char* background, Picture* picture);
+bool BurnWithFfmpeg(const std::string& tsPath, int pid, const std::string& dir, int width, int height, double seconds,
+                    const char* background, Picture* picture);
 
 // The set's regions on black, each pixel blended by its colour's opacity.
 Picture LayOnBlack(const DvbSubDisplaySet& set, int width, int height);

@@ -140,7 +140,8 @@ TEST(PesAssembly, SkipsWhatIsNoSubtitlePacket)
         {"bytes before the first start code", Joined({{0x47, 0x00, 0x00, 0x01, 0x00}, kSmall, kLast}), {kSmall, kLast}},
         {"a start code cut off at the front", Joined({{0x00, 0x01, 0xBD, 0x00, 0x03}, kSmall, kLast}), {kSmall, kLast}},
         {"a video packet", Joined({kSmall, video, kLast}), {kSmall, kLast}},
-        {"a packet without a length", Joined({kSmall, {0x00, 0x00, 0x01, 0xBD, 0x00, 0x00, 0x80}, kLast}),
+        {"a packet without a length",
+         Joined({kSmall, {0x00, 0x00, 0x01, 0xBD, 0x00, 0x00, 0x80}, kLast}),
          {kSmall, kLast}},
         {"a padding packet", Joined({kSmall, {0x00, 0x00, 0x01, 0xBE, 0x00, 0x01, 0xFF}, kLast}), {kSmall, kLast}},
         {"a header without its '10' marker", Joined({kSmall, noFlagMarker, kLast}), {kSmall, kLast}},
@@ -155,17 +156,21 @@ TEST(PesAssembly, ADamagedPacketCostsOnlyItself)
     brokenInside[16] = 0x0E;  // the segment's sync byte
     CheckCases({
         {"cut off, a whole packet after it", Joined({kSmall, Cut(kLong, 500), kNext, kLast}), {kSmall, kNext, kLast}},
-        {"a TS packet lost in the middle", Joined({kSmall, Without(kLong, 200, 184), kNext, kLast}),
+        {"a TS packet lost in the middle",
+         Joined({kSmall, Without(kLong, 200, 184), kNext, kLast}),
          {kSmall, kNext, kLast}},
         {"two cut off in a row", Joined({kSmall, Cut(kLong, 700), Cut(kLong, 300), kLast}), {kSmall, kLast}},
-        {"a length field claiming 64 KB", Joined({kSmall, WithLength(kLong, kDvbSubMaxPesBytes), kNext, kLast}),
+        {"a length field claiming 64 KB",
+         Joined({kSmall, WithLength(kLong, kDvbSubMaxPesBytes), kNext, kLast}),
          {kSmall, kNext, kLast}},
         {"a length field ending inside the next packet",
-         Joined({kSmall, WithLength(kLong, kLong.size() + 10), kNext, kLast}), {kSmall, kNext, kLast}},
+         Joined({kSmall, WithLength(kLong, kLong.size() + 10), kNext, kLast}),
+         {kSmall, kNext, kLast}},
         {"garbage between packets",
          Joined({kSmall, {0x00, 0x00, 0x00, 0x01, 0xBD, 0x00, 0x00, 0x01, 0x47, 0xFF}, kNext, kLast}),
          {kSmall, kNext, kLast}},
-        {"broken inside but whole: the decoder's to judge", Joined({kSmall, brokenInside, kLast}),
+        {"broken inside but whole: the decoder's to judge",
+         Joined({kSmall, brokenInside, kLast}),
          {kSmall, brokenInside, kLast}},
         {"broken inside, and nothing after it yet", Joined({kSmall, brokenInside}), {kSmall, brokenInside}},
     });
@@ -215,14 +220,17 @@ TEST(PesAssembly, StartLookAlikesInsidePackets)
     std::vector<Bytes> afterMany = {kSmall};
     afterMany.insert(afterMany.end(), trailing.begin(), trailing.end());
     CheckCases({
-        {"a look-alike ending inside the packet", Joined({kSmall, shortLookAlike, kLast}),
+        {"a look-alike ending inside the packet",
+         Joined({kSmall, shortLookAlike, kLast}),
          {kSmall, shortLookAlike, kLast}},
-        {"a look-alike running past the packet's end", Joined({kSmall, longLookAlike, kLast}),
+        {"a look-alike running past the packet's end",
+         Joined({kSmall, longLookAlike, kLast}),
          {kSmall, longLookAlike, kLast}},
         {"a cut-off packet's look-alike does not hold back the next packet",
-         Joined({kSmall, Cut(longLookAlike, 950), kNext, kLast}), {kSmall, kNext, kLast}},
-        {"more look-alikes than are kept in view",
-         Joined({kSmall, Cut(manyLookAlikes, 720), Joined(trailing)}), afterMany},
+         Joined({kSmall, Cut(longLookAlike, 950), kNext, kLast}),
+         {kSmall, kNext, kLast}},
+        {"more look-alikes than are kept in view", Joined({kSmall, Cut(manyLookAlikes, 720), Joined(trailing)}),
+         afterMany},
     });
 }
 

@@ -52,8 +52,7 @@ TEST(DvbSubTiming, SetsAreDueAtTheirPtsElseOnArrivalUnlessTheirPtsKeepThemApart)
         {"the clock knows: no playback delay", -1, -1, 5000, 1000000 + 45000, 1000000, 2000, 5500},
         {"a little late: at once", -1, -1, 5000, 1000000 - 45000, 1000000, 0, 4500},
         {"across the wrap", -1, -1, 5000, 90000, wrap - 90000, 0, 7000},
-        {"far ahead of the clock: on arrival, no playback delay", -1, -1, 5000, 1000000 + 900000, 1000000, 2000,
-         5000},
+        {"far ahead of the clock: on arrival, no playback delay", -1, -1, 5000, 1000000 + 900000, 1000000, 2000, 5000},
         {"far behind (the clock jumped): on arrival", -1, -1, 5000, 90000, 90000 + 900000, 0, 5000},
     };
     for (const DueCase& c : cases) {
@@ -75,10 +74,9 @@ std::vector<Bytes> DisplaySetSegments(bool empty)
     region.depth = 2;
     region.objects = {{10, 0, 0}};
     const dvbsubgen::Bitmap bitmap = {4, 2, {1, 1, 2, 2, 3, 3, 1, 1}};
-    std::vector<Bytes> segments = {dvbsubgen::PageCompositionSegment(kPage, 4, empty ? 1 : 0, kDvbSubModeChange,
-                                                                     empty ? std::vector<dvbsubgen::PagePlace>{}
-                                                                           : std::vector<dvbsubgen::PagePlace>{
-                                                                                 {1, 100, 480}})};
+    std::vector<Bytes> segments = {dvbsubgen::PageCompositionSegment(
+        kPage, 4, empty ? 1 : 0, kDvbSubModeChange,
+        empty ? std::vector<dvbsubgen::PagePlace>{} : std::vector<dvbsubgen::PagePlace>{{1, 100, 480}})};
     if (!empty) {
         segments.push_back(dvbsubgen::RegionCompositionSegment(kPage, region));
         segments.push_back(dvbsubgen::ObjectDataSegment(kPage, 10, 0, dvbsubgen::EncodeField(bitmap, 0, 2),

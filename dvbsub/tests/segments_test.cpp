@@ -115,7 +115,11 @@ TEST(DvbSubPixelStrings, HandCodedForms)
         // '0000 11 00' one zero, '0000 11 01' two zeros, '0000 11 10 0000 0111' 9 x 7, end
         {"4-bit switch_3 forms", 4, {0x0C, 0x0D, 0x0E, 0x07, 0x00}, switch3, 5},
         // 8-bit: 0x05, '00000000 1 0000011 11111111' (3 x 255), '00000000 0 0000010' (2 zeros), end
-        {"8-bit code, code run, zero run", 8, {0x05, 0x00, 0x83, 0xFF, 0x00, 0x02, 0x00, 0x00}, {5, 255, 255, 255, 0, 0}, 8},
+        {"8-bit code, code run, zero run",
+         8,
+         {0x05, 0x00, 0x83, 0xFF, 0x00, 0x02, 0x00, 0x00},
+         {5, 255, 255, 255, 0, 0},
+         8},
         {"2-bit string cut before its end", 2, {0x55}, {}, 0},
         {"4-bit run 25-280 cut after its switches", 4, {0x0F}, {}, 0},
         {"8-bit string without its end", 8, {0x05, 0x06}, {}, 0},
@@ -129,8 +133,8 @@ TEST(DvbSubPixelStrings, HandCodedForms)
         std::vector<uint8_t> row(64, 0xEE);
         int x = 0;
         size_t bit = 0;
-        const bool ended = DvbSubPixelString(c.bits, c.coded.data(), c.coded.size(), &bit, nullptr, false,
-                                             row.data(), int(row.size()), &x);
+        const bool ended = DvbSubPixelString(c.bits, c.coded.data(), c.coded.size(), &bit, nullptr, false, row.data(),
+                                             int(row.size()), &x);
         if (c.bytesUsed == 0) {
             EXPECT_FALSE(ended) << c.name;
             continue;
@@ -156,8 +160,9 @@ TEST(DvbSubPixelStrings, GeneratorRoundTripPerDepth)
         std::vector<uint8_t> row(codes.size(), 0xEE);
         int x = 0;
         size_t bit = 0;
-        ASSERT_TRUE(DvbSubPixelString(bits, coded.data(), coded.size(), &bit, nullptr, false, row.data(),
-                                      int(row.size()), &x)) << bits;
+        ASSERT_TRUE(
+            DvbSubPixelString(bits, coded.data(), coded.size(), &bit, nullptr, false, row.data(), int(row.size()), &x))
+            << bits;
         EXPECT_EQ(row, codes) << bits;
         EXPECT_EQ(bit, coded.size() * 8) << bits;
 

@@ -11,10 +11,10 @@ struct KeyName {
     eRCKey code;
 };
 const KeyName kKeyNames[] = {
-    {"left", rcLeft}, {"right", rcRight}, {"up", rcUp}, {"down", rcDown}, {"ok", rcOk},
-    {"exit", rcExit}, {"red", rcRed}, {"green", rcGreen}, {"yellow", rcYellow}, {"blue", rcBlue},
+    {"left", rcLeft}, {"right", rcRight}, {"up", rcUp},       {"down", rcDown},     {"ok", rcOk},
+    {"exit", rcExit}, {"red", rcRed},     {"green", rcGreen}, {"yellow", rcYellow}, {"blue", rcBlue},
 };
-} // namespace
+}  // namespace
 
 eListActionMap* const i_listActions = &listActions;
 

@@ -3,8 +3,19 @@
 
 // The remote control's keys as the host delivers them. Text carries one character.
 enum eRCKey {
-    rcNone, rcLeft, rcRight, rcUp, rcDown, rcOk, rcExit,
-    rcRed, rcGreen, rcYellow, rcBlue, rcDigit, rcText,
+    rcNone,
+    rcLeft,
+    rcRight,
+    rcUp,
+    rcDown,
+    rcOk,
+    rcExit,
+    rcRed,
+    rcGreen,
+    rcYellow,
+    rcBlue,
+    rcDigit,
+    rcText,
 };
 
 struct eKey {
@@ -28,9 +39,9 @@ extern eListActionMap* const i_listActions;
 class eWidgetEvent {
 public:
     enum eventType {
-        keyPressed = 1,   // key names the remote-control key
-        evtAction = 15,   // action names what the key means to a list
-        evtShortcut = 16, // the widget's shortcut colour key was pressed
+        keyPressed = 1,    // key names the remote-control key
+        evtAction = 15,    // action names what the key means to a list
+        evtShortcut = 16,  // the widget's shortcut colour key was pressed
     };
     eWidgetEvent(int kind, const eAction* eventAction = nullptr) : type(kind), action(eventAction) {}
     eWidgetEvent(const eKey& pressed) : type(keyPressed), action(nullptr), key(pressed) {}

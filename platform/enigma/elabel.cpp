@@ -21,7 +21,7 @@ void DrawShortcutSymbol(gPainter* painter, const eRect& inner, const eString& co
     painter->fill(eRect(x + 1, y + 1, kSymbolSize - 2, kSymbolSize - 2));
 }
 
-} // namespace
+}  // namespace
 
 int SkinShortcutColour(const char* name)
 {
@@ -59,8 +59,8 @@ eButton::eButton(eWidget* parent, eLabel*, int takeFocus, const char* deco) : eL
 
 int eButton::eventHandler(const eWidgetEvent& event)
 {
-    const bool pressed = event.type == eWidgetEvent::evtShortcut ||
-                         (event.type == eWidgetEvent::keyPressed && event.key.code == rcOk);
+    const bool pressed =
+        event.type == eWidgetEvent::evtShortcut || (event.type == eWidgetEvent::keyPressed && event.key.code == rcOk);
     if (!pressed)
         return 0;
     selected.emit();

@@ -7,8 +7,16 @@ class eLabel : public eDecoWidget {
 public:
     explicit eLabel(eWidget* parent, int flags = 0, int takeFocus = 0, const char* deco = "eLabel");
     // Shows the symbol of a colour key ("red", ...) at the left of the text.
-    void setShortcutPixmap(const eString& colour) { shortcutPixmap_ = colour; invalidate(); }
-    void setAlignment(int alignment) { alignment_ = alignment; invalidate(); }
+    void setShortcutPixmap(const eString& colour)
+    {
+        shortcutPixmap_ = colour;
+        invalidate();
+    }
+    void setAlignment(int alignment)
+    {
+        alignment_ = alignment;
+        invalidate();
+    }
 
 protected:
     void redrawWidget(gPainter* painter, const eRect& area) override;

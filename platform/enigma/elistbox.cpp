@@ -94,12 +94,15 @@ const eString& eListBoxEntryText::redraw(gPainter* painter, const eRect& rect, g
     }
     painter->setForegroundColor(state == 1 ? coActiveF : coNormalF);
     painter->renderText(eRect(left, rect.top(), rect.right() - 8 - left, rect.height()), text,
-                        align == 2 ? gPainter::alignCenter : align == 1 ? gPainter::alignRight : gPainter::alignLeft);
+                        align == 2   ? gPainter::alignCenter
+                        : align == 1 ? gPainter::alignRight
+                                     : gPainter::alignLeft);
     return text;
 }
 
 eListBoxBase::eListBoxBase(eWidget* parent, const eWidget*, int takeFocus, int itemHeight, const char* deco)
-    : eDecoWidget(parent, takeFocus, deco), itemHeight_(itemHeight > 0 ? itemHeight : eListBoxEntryText::getEntryHeight())
+    : eDecoWidget(parent, takeFocus, deco),
+      itemHeight_(itemHeight > 0 ? itemHeight : eListBoxEntryText::getEntryHeight())
 {
 }
 
@@ -195,12 +198,23 @@ int eListBoxBase::eventHandler(const eWidgetEvent& event)
         return 0;
     const eAction* action = nullptr;
     switch (event.key.code) {
-    case rcUp: action = &i_listActions->up; break;
-    case rcDown: action = &i_listActions->down; break;
-    case rcLeft: action = &i_listActions->left; break;
-    case rcRight: action = &i_listActions->right; break;
-    case rcOk: action = &i_listActions->ok; break;
-    default: return 0;
+    case rcUp:
+        action = &i_listActions->up;
+        break;
+    case rcDown:
+        action = &i_listActions->down;
+        break;
+    case rcLeft:
+        action = &i_listActions->left;
+        break;
+    case rcRight:
+        action = &i_listActions->right;
+        break;
+    case rcOk:
+        action = &i_listActions->ok;
+        break;
+    default:
+        return 0;
     }
     if (current_ != nullptr && current_->eventHandler(eWidgetEvent(eWidgetEvent::evtAction, action)))
         return 1;
@@ -232,7 +246,8 @@ void eListBoxBase::redrawWidget(gPainter* painter, const eRect& area)
     eDecoWidget::redrawWidget(painter, area);
     const eRect inner = innerRect();
     const int rows = visibleRows();
-    const int currentIndex = int(std::distance(entries_.begin(), std::find(entries_.begin(), entries_.end(), current_)));
+    const int currentIndex =
+        int(std::distance(entries_.begin(), std::find(entries_.begin(), entries_.end(), current_)));
     if (current_ != nullptr) {
         if (currentIndex < top_)
             top_ = currentIndex;

@@ -19,7 +19,8 @@ private:
 };
 
 class eListBoxBase;
-template <class T> class eListBox;
+template <class T>
+class eListBox;
 
 class eListBoxEntry : public virtual SigC::Object {
 public:
@@ -115,7 +116,8 @@ private:
     int top_ = 0;  // index of the first row shown
 };
 
-template <class T> class eListBox : public eListBoxBase {
+template <class T>
+class eListBox : public eListBoxBase {
 public:
     explicit eListBox(eWidget* parent, const eWidget* descr = nullptr, int takeFocus = 1,
                       int itemHeight = T::getEntryHeight(), const char* deco = "eListBox")

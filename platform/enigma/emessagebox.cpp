@@ -15,8 +15,10 @@ struct ButtonKind {
     int code;
     const char* label;
 };
-const ButtonKind kButtons[] = {{eMessageBox::btOK, "OK"}, {eMessageBox::btCancel, "Cancel"},
-                               {eMessageBox::btYes, "Yes"}, {eMessageBox::btNo, "No"}};
+const ButtonKind kButtons[] = {{eMessageBox::btOK, "OK"},
+                               {eMessageBox::btCancel, "Cancel"},
+                               {eMessageBox::btYes, "Yes"},
+                               {eMessageBox::btNo, "No"}};
 
 // The icon as a coloured square with its letter.
 int IconColour(int flags, const char** letter)
@@ -40,7 +42,7 @@ int IconColour(int flags, const char** letter)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 eMessageBox::eMessageBox(eString message, eString caption, int flags, int def, int)
 {

@@ -8,8 +8,11 @@
 #include "platform/enigma/skin.h"
 
 eWidget::eWidget(eWidget* parent, int takeFocus)
-    : parent_(parent), takeFocus_(takeFocus), foreground_(kSkinWindowForeground),
-      background_(kSkinWindowBackground), shown_(parent != nullptr)
+    : parent_(parent),
+      takeFocus_(takeFocus),
+      foreground_(kSkinWindowForeground),
+      background_(kSkinWindowBackground),
+      shown_(parent != nullptr)
 {
     if (parent_ != nullptr)
         parent_->children_.push_back(this);
@@ -33,14 +36,29 @@ eWidget::~eWidget()
 void eWidget::willShow() {}
 void eWidget::willHide() {}
 void eWidget::setPalette() {}
-int eWidget::eventFilter(const eWidgetEvent&) { return 0; }
+int eWidget::eventFilter(const eWidgetEvent&)
+{
+    return 0;
+}
 void eWidget::keyDown(int) {}
 void eWidget::keyUp(int) {}
-void eWidget::gotFocus() { invalidate(); }
-void eWidget::lostFocus() { invalidate(); }
-void eWidget::recalcClientRect() { updateClientRect(); }
+void eWidget::gotFocus()
+{
+    invalidate();
+}
+void eWidget::lostFocus()
+{
+    invalidate();
+}
+void eWidget::recalcClientRect()
+{
+    updateClientRect();
+}
 void eWidget::redrawWidget(gPainter*, const eRect&) {}
-int eWidget::setProperty(const eString&, const eString&) { return -1; }
+int eWidget::setProperty(const eString&, const eString&)
+{
+    return -1;
+}
 
 void eWidget::eraseBackground(gPainter* painter, const eRect& area)
 {

@@ -100,7 +100,7 @@ unsigned NextCodePoint(const std::string& text, size_t* at)
     return code;
 }
 
-} // namespace
+}  // namespace
 
 int FontTextWidth(const std::string& text)
 {

@@ -14,7 +14,7 @@ gSurface& ScreenSurface()
     return surface;
 }
 
-} // namespace
+}  // namespace
 
 gSurface& gScreen()
 {

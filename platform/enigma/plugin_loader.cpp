@@ -40,7 +40,7 @@ bool ReadDescriptor(const std::string& folder, const std::string& file, ePluginI
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<ePluginInfo> eFindPlugins(const std::string& folder)
 {

@@ -305,4 +305,4 @@ TEST(DemuxDevice, NoDeviceFailsToOpen)
     EXPECT_EQ(ENOENT, errno);
 }
 
-} // namespace
+}  // namespace

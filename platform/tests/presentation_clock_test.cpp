@@ -90,11 +90,11 @@ TEST(StcFromAudioSamples, TheMostAdvancedOfTheSamplesThatAgreeWithTheNewest)
         int64_t stc;
     } cases[] = {
         {"one sample", {sample(900000, 19000)}, 900000},
-        {"one taken 200 ms late lags: the others tell", {sample(900000, 17000), sample(882000, 18000),
-                                                         sample(900000, 19000)}, 900000},
-        {"the newest taken late", {sample(900000, 18000), sample(891000, 19000)}, 900000},
-        {"before a loop: 16 s further on, left", {sample(900000 + 16 * 90000, 17000), sample(900000, 19000)},
+        {"one taken 200 ms late lags: the others tell",
+         {sample(900000, 17000), sample(882000, 18000), sample(900000, 19000)},
          900000},
+        {"the newest taken late", {sample(900000, 18000), sample(891000, 19000)}, 900000},
+        {"before a loop: 16 s further on, left", {sample(900000 + 16 * 90000, 17000), sample(900000, 19000)}, 900000},
         {"too old to count", {sample(990000, now - kAudioSampleLifeMs - 1), sample(900000, 19000)}, 900000},
         {"across the wrap", {sample(45000, 18000), sample(kWrap - 45000, 19000)}, 45000},
     };

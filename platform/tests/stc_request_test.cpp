@@ -107,9 +107,9 @@ TEST(StcRequestChoice, TheCountIsDividedByItsBase)
         uint64_t count;
         uint64_t stc;
     } cases[] = {
-        {0, 900000, 900000},                      // no divisor given: already 90 kHz
+        {0, 900000, 900000},  // no divisor given: already 90 kHz
         {1, (uint64_t(1) << 33) - 1, (uint64_t(1) << 33) - 1},
-        {300, 27000000ull * 10, 900000},          // a 27 MHz count
+        {300, 27000000ull * 10, 900000},  // a 27 MHz count
     };
     for (const auto& c : cases) {
         FakeDriver driver;
@@ -123,4 +123,4 @@ TEST(StcRequestChoice, TheCountIsDividedByItsBase)
     }
 }
 
-} // namespace
+}  // namespace

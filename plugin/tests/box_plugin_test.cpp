@@ -4,8 +4,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "box/tests/running_box.h"
 #include "plugin/tests/dialog_fixture.h"
@@ -66,9 +66,9 @@ TEST(BoxPlugin, FontSizeChangedByRemoteIsSavedAndOnlyThisRootsTezoIsSignalled)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGUSR1);
     EXPECT_TRUE(Alive(theirs)) << "another root's Tezo was signalled";
     StopProcess(theirs);
-    EXPECT_TRUE(WaitUntil([&] { return box.Log().find("plug-in Tezo Configurator: closed") != std::string::npos; },
-                          15000))
+    EXPECT_TRUE(
+        WaitUntil([&] { return box.Log().find("plug-in Tezo Configurator: closed") != std::string::npos; }, 15000))
         << box.Log();
 }
 
-} // namespace
+}  // namespace

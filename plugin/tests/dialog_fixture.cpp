@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "tests/support/settings_text.h"
 #include "tests/support/process.h"
+#include "tests/support/settings_text.h"
 
 const char* const kDialogTitle = "Tezo Configurator [V0.80]";
 

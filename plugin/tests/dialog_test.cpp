@@ -166,4 +166,4 @@ TEST_F(SettingsDialogTest, LooksAsTheGoldenPicture)
     EXPECT_EQ(differing, 0) << "pixels differ from " << golden << " (TEZO_UPDATE_GOLDEN=1 rewrites it)";
 }
 
-} // namespace
+}  // namespace

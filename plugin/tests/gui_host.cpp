@@ -41,7 +41,8 @@ struct GuiThread {
     }
 };
 
-template <class T> T* Find(eWidget* widget)
+template <class T>
+T* Find(eWidget* widget)
 {
     if (T* found = dynamic_cast<T*>(widget))
         return found;
@@ -77,7 +78,7 @@ void ViewSettingsDialog(eWidget* window, ScreenView* view)
     CollectButtons(window, &view->buttons);
 }
 
-} // namespace
+}  // namespace
 
 const std::string& ScreenView::topTitle() const
 {

@@ -8,12 +8,12 @@
 #include <vector>
 
 struct ScreenView {
-    std::vector<std::string> titles;  // windows on screen, bottom first
-    std::vector<std::string> rows;    // rows of the settings list
-    int current = -1;                 // index of the current row
-    std::string currentHelp;          // help text of the current row
+    std::vector<std::string> titles;             // windows on screen, bottom first
+    std::vector<std::string> rows;               // rows of the settings list
+    int current = -1;                            // index of the current row
+    std::string currentHelp;                     // help text of the current row
     std::map<std::string, std::string> buttons;  // shortcut colour -> label, settings dialog
-    std::string input;                // text of the input field of the top window, if any
+    std::string input;                           // text of the input field of the top window, if any
 
     const std::string& topTitle() const;
 };

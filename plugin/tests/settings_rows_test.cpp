@@ -41,12 +41,16 @@ TEST_F(SettingsDialogTest, SettingLinesBecomeRows)
         {"unknown code shows the first language", "Language xyz\n", {"  First Language: Swedish >"}},
         {"value without a choice shows nothing", "FontSize 63\n", {""}},
         {"position off the grid shows nothing", "StartYPos 5\n", {""}},
-        {"hexadecimal and octal numbers", "TextColor 0x1f\nOutlineColor 031\n", {"< Text Color: 31 >", "< Outline: 25 >"}},
+        {"hexadecimal and octal numbers",
+         "TextColor 0x1f\nOutlineColor 031\n",
+         {"< Text Color: 31 >", "< Outline: 25 >"}},
         {"a key twice keeps one row with the later value", "RecDelay 2\nRecDelay 3\n", {"< Recording Delay 3 sec >"}},
         {"a later value without a choice empties the row", "FontSize 20\nFontSize 63\n", {""}},
-        {"twenty thousand repeated lines are one row each", RepeatedLines(), {"< Recording Delay 4 sec >",
-                                                                              "WebLogin: admin"}},
-        {"a number past the int range is cut like the box reads it", "RecDelay 4294967297\n",
+        {"twenty thousand repeated lines are one row each",
+         RepeatedLines(),
+         {"< Recording Delay 4 sec >", "WebLogin: admin"}},
+        {"a number past the int range is cut like the box reads it",
+         "RecDelay 4294967297\n",
          {"< Recording Delay 10 sec  "}},
         {"a long line is read in pieces of 99", "#" + Repeat('x', 98) + "RecDelay 3\n", {"< Recording Delay 3 sec >"}},
         {"a key cut by the piece boundary is lost", "#" + Repeat('x', 95) + "RecDelay 4\n", {}},
@@ -80,10 +84,16 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
     };
     const Case cases[] = {
         {"an unchanged odd value is written back", "StartYPos 5\n", {}, "", "StartYPos 5\n"},
-        {"the code read stays until the row changes", "Language fra\n", {}, "< First Language: French >",
+        {"the code read stays until the row changes",
+         "Language fra\n",
+         {},
+         "< First Language: French >",
          "Language fra\n"},
-        {"a changed language is written in its own code", "Language fra\n", {"right", "left"},
-         "< First Language: French >", "Language fre\n"},
+        {"a changed language is written in its own code",
+         "Language fra\n",
+         {"right", "left"},
+         "< First Language: French >",
+         "Language fre\n"},
         {"right from no choice takes the first", "FontSize 63\n", {"right"}, "  4:3 Font Size: 5 >", "FontSize 5\n"},
         {"left from no choice takes the last", "FontSize 63\n", {"left"}, "< 4:3 Font Size: 64  ", "FontSize 64\n"},
         {"the sizes skip 63", "FontSize 62\n", {"right"}, "< 4:3 Font Size: 64  ", "FontSize 64\n"},
@@ -92,19 +102,33 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
         {"left on the first choice stays", "SubtileType 2\n", {"left"}, "  SubtitleType: Normal >", "SubtileType 2\n"},
         {"the cut delay is what is saved", "RecDelay 25\n", {}, "< Recording Delay 10 sec  ", "RecDelay 10\n"},
         {"a later line without a choice is written back", "FontSize 20\nFontSize 63\n", {}, "", "FontSize 63\n"},
-        {"a colour steps by one", "BackgroundColor 26\n", {"right", "right"}, "< Background: 28 >",
+        {"a colour steps by one",
+         "BackgroundColor 26\n",
+         {"right", "right"},
+         "< Background: 28 >",
          "BackgroundColor 28\n"},
         {"second language", "SecondLanguage dan\n", {"right"}, "< Second Language: Finnish >", "SecondLanguage fin\n"},
-        {"a long code is cut to three letters", "Language english\n", {}, "< First Language: English >",
+        {"a long code is cut to three letters",
+         "Language english\n",
+         {},
+         "< First Language: English >",
          "Language eng\n"},
-        {"teletext colours switched on", "UseTeletextColors 0\n", {"right"}, "< Teletext colours: ON  ",
+        {"teletext colours switched on",
+         "UseTeletextColors 0\n",
+         {"right"},
+         "< Teletext colours: ON  ",
          "UseTeletextColors 1\n"},
-        {"pages on air switched off", "UseOnAirPages 1\n", {"left"}, "  Find pages on air: OFF >",
-         "UseOnAirPages 0\n"},
-        {"DVB subtitles before teletext", "UseDvbSubtitles 1\n", {"right"}, "< DVB Subtitles: ON (before Teletext)  ",
+        {"pages on air switched off", "UseOnAirPages 1\n", {"left"}, "  Find pages on air: OFF >", "UseOnAirPages 0\n"},
+        {"DVB subtitles before teletext",
+         "UseDvbSubtitles 1\n",
+         {"right"},
+         "< DVB Subtitles: ON (before Teletext)  ",
          "UseDvbSubtitles 2\n"},
-        {"subtitles a tenth earlier, through zero", "SubtitleDelay 1\n", {"left", "left"},
-         "< Subtitle delay -0.1 s >", "SubtitleDelay -1\n"},
+        {"subtitles a tenth earlier, through zero",
+         "SubtitleDelay 1\n",
+         {"left", "left"},
+         "< Subtitle delay -0.1 s >",
+         "SubtitleDelay -1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,8 +136,8 @@ TEST_F(SettingsDialogTest, KeysOnARowChangeWhatIsSaved)
         Open(c.file);
         PressKeys(c.keys);
         ScreenView view;
-        EXPECT_TRUE(WaitForView([&](const ScreenView& v) { return v.rows.size() == 1 && v.rows[0] == c.row; }, 5000,
-                                &view))
+        EXPECT_TRUE(
+            WaitForView([&](const ScreenView& v) { return v.rows.size() == 1 && v.rows[0] == c.row; }, 5000, &view))
             << "row reads \"" << (view.rows.empty() ? "" : view.rows[0]) << "\"";
         SaveAndWaitClosed();
         EXPECT_TRUE(Contains(SettingsFile(), std::string("\n") + c.saved)) << SettingsFile();
@@ -176,14 +200,13 @@ TEST_F(SettingsDialogTest, FontRowOffersTheFontsOfBothFoldersInOrder)
 
     Open("Font /share/fonts/missing.ttf\n");
     EXPECT_EQ(Snapshot().rows, std::vector<std::string>{""});
-    const std::vector<std::string> rows = {
-        "  Font: " + expected[0] + " >", "< Font: " + expected[1] + " >",
-        "< Font: " + expected[2] + " >", "< Font: " + expected[3] + "  "};
+    const std::vector<std::string> rows = {"  Font: " + expected[0] + " >", "< Font: " + expected[1] + " >",
+                                           "< Font: " + expected[2] + " >", "< Font: " + expected[3] + "  "};
     for (const std::string& row : rows) {
         PressKeys({"right"});
         ScreenView view;
-        EXPECT_TRUE(WaitForView([&](const ScreenView& v) { return v.rows == std::vector<std::string>{row}; }, 5000,
-                                &view))
+        EXPECT_TRUE(
+            WaitForView([&](const ScreenView& v) { return v.rows == std::vector<std::string>{row}; }, 5000, &view))
             << "expected " << row;
     }
     SaveAndWaitClosed();
@@ -289,23 +312,23 @@ TEST_F(SettingsDialogTest, LoginLongerThanItsFieldIsCut)
 TEST_F(SettingsDialogTest, SavedSettingsReadBackByTheWorker)
 {
     Open(DefaultSettingsFile());
-    PressKeys({"right",                 // SubtitleType: Hearing Impaired
-               "down", "right",         // First Language: French
-               "down", "left",          // Recording Delay 1 sec
-               "down", "right", "right", // Suspend while recording: Kill
-               "down", "left",          // 4:3 Start Y position: -10
-               "down", "right",         // 16:9 Start Y position: -40
-               "down", "left",          // Start X position: 50
-               "down", "left",          // Center Text: OFF
-               "down", "down", "down", "down", "left", // Outline Size: 1
-               "down", "right",         // Use Background and Outline
-               "down", "right",         // 4:3 Font Size: 47
-               "down", "left",          // 16:9 Font Size: 33
-               "down", "down", "right", // 16:9 Row Space: 6
-               "down", "down", "left",  // Use Tezo.channels: OFF
-               "down", "left",          // Use Tezo.audio: OFF
-               "down", "right",         // External Search: ServiceID only
-               "down", "right"});       // Autostart Mode: Daemon only
+    PressKeys({"right",                                    // SubtitleType: Hearing Impaired
+               "down",  "right",                           // First Language: French
+               "down",  "left",                            // Recording Delay 1 sec
+               "down",  "right", "right",                  // Suspend while recording: Kill
+               "down",  "left",                            // 4:3 Start Y position: -10
+               "down",  "right",                           // 16:9 Start Y position: -40
+               "down",  "left",                            // Start X position: 50
+               "down",  "left",                            // Center Text: OFF
+               "down",  "down",  "down",  "down", "left",  // Outline Size: 1
+               "down",  "right",                           // Use Background and Outline
+               "down",  "right",                           // 4:3 Font Size: 47
+               "down",  "left",                            // 16:9 Font Size: 33
+               "down",  "down",  "right",                  // 16:9 Row Space: 6
+               "down",  "down",  "left",                   // Use Tezo.channels: OFF
+               "down",  "left",                            // Use Tezo.audio: OFF
+               "down",  "right",                           // External Search: ServiceID only
+               "down",  "right"});                         // Autostart Mode: Daemon only
     SettingsRecord expected;
     SetDefaultSettings(&expected);
     expected.SubtileType = 5;
@@ -331,4 +354,4 @@ TEST_F(SettingsDialogTest, SavedSettingsReadBackByTheWorker)
     EXPECT_EQ(SettingsFileText(ReadBack()), SettingsFileText(expected));
 }
 
-} // namespace
+}  // namespace

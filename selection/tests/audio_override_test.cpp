@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "daemon/settings.h"
-#include "tests/support/stub_wget.h"
 #include "daemon/tezo_app.h"
+#include "tests/support/stub_wget.h"
 #include "tests/support/test_root.h"
 
 namespace {
@@ -41,17 +41,14 @@ TEST_F(AudioOverrideTest, MatchesLinesAndRequestsTheTrack)
         {"audio PID with four digits", 1, 0, "fa6 1a5 1 eng\n", 0xFA6, "eng", 1, "language=0x01a5&channel=1"},
         {"channel 10 in the file is sent as 16", 1, 0, "fa6 1a5 10 eng\n", 0xFA6, "eng", 1,
          "language=0x01a5&channel=16"},
-        {"a PID wider than four digits", 1, 0, "fa6 0x1fff5 0 eng\n", 0xFA6, "eng", 1,
-         "language=0x1fff5&channel=0"},
+        {"a PID wider than four digits", 1, 0, "fa6 0x1fff5 0 eng\n", 0xFA6, "eng", 1, "language=0x1fff5&channel=0"},
         {"another language does not match", 1, 0, "fa6 1a5 1 swe\n", 0xFA6, "eng", 0, nullptr},
-        {"service id only matches any language", 1, 1, "fa6 1a5 1 swe\n", 0xFA6, "eng", 1,
-         "language=0x01a5&channel=1"},
+        {"service id only matches any language", 1, 1, "fa6 1a5 1 swe\n", 0xFA6, "eng", 1, "language=0x01a5&channel=1"},
         {"wanted ger accepts a line deu", 1, 0, "fa6 1a6 2 deu\n", 0xFA6, "ger", 1, "language=0x01a6&channel=2"},
         {"an empty wanted language matches no line", 1, 0, "fa6 1a6 2 deu\n", 0xFA6, "", 0, nullptr},
-        {"first matching line wins", 1, 0, "fa7 1a4 1 eng\n#fa6 1a3 1 eng\nfa6 1a5 3 eng\nfa6 1a6 4 eng\n",
-         0xFA6, "eng", 1, "language=0x01a5&channel=3"},
-        {"tab-separated and short lines are ignored", 1, 0, "fa6\t1a5\t1\teng\nfa6 1a5 1\n", 0xFA6, "eng", 0,
-         nullptr},
+        {"first matching line wins", 1, 0, "fa7 1a4 1 eng\n#fa6 1a3 1 eng\nfa6 1a5 3 eng\nfa6 1a6 4 eng\n", 0xFA6,
+         "eng", 1, "language=0x01a5&channel=3"},
+        {"tab-separated and short lines are ignored", 1, 0, "fa6\t1a5\t1\teng\nfa6 1a5 1\n", 0xFA6, "eng", 0, nullptr},
         {"switched off: no file, no request", 0, 0, "fa6 1a5 1 eng\n", 0xFA6, "eng", -2, nullptr},
         {"no file", 1, 0, nullptr, 0xFA6, "eng", -1, nullptr},
     };

@@ -5,9 +5,9 @@
 #include "daemon/settings.h"
 #include "daemon/tezo_app.h"
 #include "selection/table_reads.h"
-#include "tools/ttxgen/transport.h"
 #include "tests/support/fake_demux.h"
 #include "tests/support/test_root.h"
+#include "tools/ttxgen/transport.h"
 
 namespace {
 
@@ -50,13 +50,14 @@ TEST_F(ScanTablesTest, ReadsEveryPmtOnAFreshDescriptor)
 {
     // Program 2 shares program 1's teletext PID with pages of its own; program 3's PMT never
     // comes; program 4's filter is refused; program 5 has teletext of its own.
-    FakeDemux demux(root_,
-                    {{0x00, MakeProgramAssociation({{1, 0x100}, {0, 0x10}, {2, 0x101}, {3, 0x102}, {4, 0x103}, {5, 0x104}})},
-                     {0x100, MakeProgramMap(1, {{0x06, 0x653, kItalian}})},
-                     {0x101, MakeProgramMap(2, {{0x06, 0x653, MakeTeletextDescriptor({{"ita", 2, 0x777}})}})},
-                     {0x103, MakeProgramMap(4, {{0x06, 0x654, kItalian}})},
-                     {0x104, MakeProgramMap(5, {{0x02, 0x200, {}}, {0x06, 0x655, kItalian}})}},
-                    {}, {0x103});
+    FakeDemux demux(
+        root_,
+        {{0x00, MakeProgramAssociation({{1, 0x100}, {0, 0x10}, {2, 0x101}, {3, 0x102}, {4, 0x103}, {5, 0x104}})},
+         {0x100, MakeProgramMap(1, {{0x06, 0x653, kItalian}})},
+         {0x101, MakeProgramMap(2, {{0x06, 0x653, MakeTeletextDescriptor({{"ita", 2, 0x777}})}})},
+         {0x103, MakeProgramMap(4, {{0x06, 0x654, kItalian}})},
+         {0x104, MakeProgramMap(5, {{0x02, 0x200, {}}, {0x06, 0x655, kItalian}})}},
+        {}, {0x103});
     app_.programCount = 7;
     EXPECT_EQ(Scan(), 1);
     EXPECT_EQ(log_, "TezoApp: <DMX_SET_FILTER PMT>\nTezoApp: <read PMT>\n");
@@ -264,8 +265,9 @@ TEST_F(ScanTablesTest, DvbSubtitlesOnlyAreFoundUnlessSwitchedOff)
         SCOPED_TRACE("UseDvbSubtitles " + std::to_string(c.useDvbSubtitles));
         SetDefaultSettings(&Settings);
         Settings.UseDvbSubtitles = c.useDvbSubtitles;
-        FakeDemux demux(root_, {{0x00, MakeProgramAssociation({{1, 0x100}})},
-                                {0x100, MakeProgramMap(1, {{0x06, 0x500, MakeSubtitlingDescriptor({{"fin", 0x10, 1, 2}})}})}});
+        FakeDemux demux(root_,
+                        {{0x00, MakeProgramAssociation({{1, 0x100}})},
+                         {0x100, MakeProgramMap(1, {{0x06, 0x500, MakeSubtitlingDescriptor({{"fin", 0x10, 1, 2}})}})}});
         app_.subtitleStreamCount = 5;
         EXPECT_EQ(Scan(), c.result);
         EXPECT_EQ(log_, c.log);

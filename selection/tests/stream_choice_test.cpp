@@ -36,8 +36,11 @@ TEST(AnnouncesSubtitlePage, AnyTypeOfSubtitlesInEitherLanguage)
         {"an index page is no subtitle page", {Record(0x42C, 7, {{"fra", 1, 0x100}})}, "fra", "eng", false},
         {"another language", {Record(0x42C, 7, {{"eng", 2, 0x888}})}, "fra", "", false},
         {"another service", {Record(0x42C, 8, {{"fra", 2, 0x889}})}, "fra", "", false},
-        {"the second of two records", {Record(0x42C, 7, {{"eng", 2, 0x888}}), Record(0x42D, 7, {{"fra", 5, 0x801}})},
-         "fra", "", true},
+        {"the second of two records",
+         {Record(0x42C, 7, {{"eng", 2, 0x888}}), Record(0x42D, 7, {{"fra", 5, 0x801}})},
+         "fra",
+         "",
+         true},
         {"no records", {}, "fra", "eng", false},
     };
     for (const Case& c : cases) {

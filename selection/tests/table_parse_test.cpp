@@ -158,15 +158,16 @@ TEST(ParseProgramMap, TeletextPidSharedByTwoProgramsServesEach)
                   MakeProgramMap(2, {{0x06, 0x653, MakeTeletextDescriptor({{"ita", 2, 0x777}})}}),
                   MakeProgramMap(1, {{0x06, 0x653, MakeTeletextDescriptor({{"ita", 2, 0x778}})}}),
                   MakeProgramMap(3, {{0x06, 0x654, MakeTeletextDescriptor({{"ita", 2, 0x776}})}})});
-    ExpectRecords(records, {{0x653, 1, {{"ita", 2, 0x776}}}, {0x653, 2, {{"ita", 2, 0x777}}},
-                            {0x654, 3, {{"ita", 2, 0x776}}}});
+    ExpectRecords(records,
+                  {{0x653, 1, {{"ita", 2, 0x776}}}, {0x653, 2, {{"ita", 2, 0x777}}}, {0x654, 3, {{"ita", 2, 0x776}}}});
 }
 
 TEST(ParseProgramMap, KeepsAtMost32Records)
 {
     std::vector<Bytes> sections;
     for (int program = 1; program <= 40; program++)
-        sections.push_back(MakeProgramMap(program, {{0x06, 0x100 + program, MakeTeletextDescriptor({{"eng", 2, 0x150}})}}));
+        sections.push_back(
+            MakeProgramMap(program, {{0x06, 0x100 + program, MakeTeletextDescriptor({{"eng", 2, 0x150}})}}));
     const std::vector<ProgramRecord> records = ParseAll(sections);
     ASSERT_EQ(records.size(), size_t(kMaxPrograms));
     EXPECT_EQ(records.back().programNumber, kMaxPrograms);
@@ -175,7 +176,8 @@ TEST(ParseProgramMap, KeepsAtMost32Records)
 // Lengths inside the section that claim more than was read.
 TEST(ParseProgramMap, LyingLengthsStayInsideTheBytesRead)
 {
-    const Bytes valid = MakeProgramMap(7, {{0x06, 0x42C, MakeTeletextDescriptor({{"fra", 5, 0x888}, {"fra", 2, 0x889}})}});
+    const Bytes valid =
+        MakeProgramMap(7, {{0x06, 0x42C, MakeTeletextDescriptor({{"fra", 5, 0x888}, {"fra", 2, 0x889}})}});
     auto with = [&](size_t offset, std::initializer_list<uint8_t> bytes) {
         Bytes changed = valid;
         for (uint8_t byte : bytes)
@@ -216,9 +218,10 @@ TEST(ParseProgramMap, LyingLengthsStayInsideTheBytesRead)
 
 TEST(ParseProgramMap, EveryCutOfAValidSectionReadsOnlyWhatItHolds)
 {
-    const Bytes valid = MakeProgramMap(7, {{0x02, 0x100, MakeDescriptor(0x52, {1})},
-                                    {0x06, 0x42C, MakeTeletextDescriptor({{"fra", 5, 0x888}, {"fra", 2, 0x889}})},
-                                    {0x06, 0x42D, MakeTeletextDescriptor({{"deu", 2, 0x150}})}});
+    const Bytes valid =
+        MakeProgramMap(7, {{0x02, 0x100, MakeDescriptor(0x52, {1})},
+                           {0x06, 0x42C, MakeTeletextDescriptor({{"fra", 5, 0x888}, {"fra", 2, 0x889}})},
+                           {0x06, 0x42D, MakeTeletextDescriptor({{"deu", 2, 0x150}})}});
     testing::internal::CaptureStderr();
     const std::vector<ProgramRecord> whole = ParseAll({valid});
     testing::internal::GetCapturedStderr();
@@ -329,7 +332,10 @@ TEST(ParseProgramMap, SubtitlingDescriptorsOfOnePmt)
          {{0x06, 0x42C, teletext}, {0x06, 0x500, english}},
          {{0x500, 0x0FA6, {{"eng", 0x10, 2, 1}}}},
          1},
-        {"a descriptor of length 0 gives a record without entries", {{0x06, 0x500, {0x59, 0x00}}}, {{0x500, 0x0FA6, {}}}, 0},
+        {"a descriptor of length 0 gives a record without entries",
+         {{0x06, 0x500, {0x59, 0x00}}},
+         {{0x500, 0x0FA6, {}}},
+         0},
         {"a descriptor of length 10 gives one entry",
          {{0x06, 0x500, {0x59, 10, 's', 'w', 'e', 0x20, 0x00, 0x07, 0x00, 0x08, 0xAA, 0xBB}}},
          {{0x500, 0x0FA6, {{"swe", 0x20, 7, 8}}}},
@@ -394,9 +400,9 @@ TEST(ParseProgramMap, SubtitlingDescriptorCutByTheBytesReadKeepsWholeEntries)
 
 TEST(ParseProgramMap, WithoutSubtitleTablesSubtitlingDescriptorsAreIgnored)
 {
-    const std::vector<ProgramRecord> records = ParseAll({MakeProgramMap(
-        7, {{0x06, 0x500, MakeSubtitlingDescriptor({{"eng", 0x10, 1, 1}})},
-            {0x06, 0x42C, MakeTeletextDescriptor({{"eng", 2, 0x150}})}})});
+    const std::vector<ProgramRecord> records =
+        ParseAll({MakeProgramMap(7, {{0x06, 0x500, MakeSubtitlingDescriptor({{"eng", 0x10, 1, 1}})},
+                                     {0x06, 0x42C, MakeTeletextDescriptor({{"eng", 2, 0x150}})}})});
     ExpectRecords(records, {{0x42C, 7, {{"eng", 2, 0x150}}}});
 }
 

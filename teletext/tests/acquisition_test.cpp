@@ -27,9 +27,10 @@ std::vector<std::vector<uint8_t>> SubtitleBlocks(const std::string& text)
     header.subcode = 0x01;
     header.subtitle = true;
     const std::vector<uint8_t> row(text.begin(), text.end());
-    const std::vector<uint8_t> pes = ttxgen::MakeTeletextPes(
-        {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)),
-         ttxgen::MakeDataUnit(ttxgen::MakeRow(1, 22, ttxgen::SubtitleRowBytes(row)))}, 0);
+    const std::vector<uint8_t> pes =
+        ttxgen::MakeTeletextPes({ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)),
+                                 ttxgen::MakeDataUnit(ttxgen::MakeRow(1, 22, ttxgen::SubtitleRowBytes(row)))},
+                                0);
     return {pes};
 }
 

@@ -63,4 +63,4 @@ TEST_F(CharacterSignalTest, HeaderOptionAndDesignations)
     EXPECT_EQ(-1, signal(0x360).designation);
 }
 
-} // namespace
+}  // namespace

@@ -49,13 +49,14 @@ uint32_t LinkTriplet(int units, int tens, int relativeMagazine, int flagBits = 0
 
 TEST_F(FeedTest, CompositionLinksFollowTheRelativeMagazine)
 {
-    SendHeader(0x825);     // the linked page exists with subpage 0
-    SendHeader(0x150);     // the page carrying the links
-    Send(MakeTripletPacket(1, 27, 4, {
-        LinkTriplet(5, 2, 1, 2), 0x1234 << 2,  // 1 ^ 1 = 0: magazine 8
-        LinkTriplet(0xF, 0xF, 0), 0,            // page FF: no link
-        LinkTriplet(5, 2, 0), 0,                // same magazine: 0x125
-    }));
+    SendHeader(0x825);  // the linked page exists with subpage 0
+    SendHeader(0x150);  // the page carrying the links
+    Send(MakeTripletPacket(1, 27, 4,
+                           {
+                               LinkTriplet(5, 2, 1, 2), 0x1234 << 2,  // 1 ^ 1 = 0: magazine 8
+                               LinkTriplet(0xF, 0xF, 0), 0,           // page FF: no link
+                               LinkTriplet(5, 2, 0), 0,               // same magazine: 0x125
+                           }));
     const CompositionLink* links = FindPage(0x150, 0)->enhancement->compositionLinks;
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(links[0].page, 0x825);
@@ -117,8 +118,8 @@ TEST_F(FeedTest, PageFormatAndColourMap)
     ASSERT_NE(block, nullptr);
     for (int i = 0; i < 16; i++)
         EXPECT_EQ(block->colourMap[i], colours[i]) << i;
-    const uint32_t expected = 1u | 1u << 1 | 1u << 2 | 0x0Bu << 3 | 0x5u << 8 | 0x13u << 11 | 1u << 16 |
-                              0xAu << 17 | 0x5u << 21 | 1u << 24 | 0x55u << 25;
+    const uint32_t expected = 1u | 1u << 1 | 1u << 2 | 0x0Bu << 3 | 0x5u << 8 | 0x13u << 11 | 1u << 16 | 0xAu << 17 |
+                              0x5u << 21 | 1u << 24 | 0x55u << 25;
     EXPECT_EQ(block->pageFormat, expected);
     EXPECT_EQ(block->sidePanelColumns, 9u << 28);
 
@@ -179,7 +180,9 @@ TEST_F(FeedTest, X26IsKeptAsReceivedAndBadDesignationsAreLogged)
     struct Case {
         int packetNumber;
         const char* log;
-    } cases[] = {{26, "TezoApp: <Biterror in p26>\n"}, {27, "TezoApp: <Biterror in p27>\n"}, {28, "TezoApp: <Biterror in p28>\n"}};
+    } cases[] = {{26, "TezoApp: <Biterror in p26>\n"},
+                 {27, "TezoApp: <Biterror in p27>\n"},
+                 {28, "TezoApp: <Biterror in p28>\n"}};
     for (const Case& c : cases) {
         Packet bad = MakeTripletPacket(1, c.packetNumber, 0, {});
         bad[2] ^= 0x03;

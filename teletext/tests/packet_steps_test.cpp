@@ -14,8 +14,8 @@ TEST_F(FeedTest, BlockWithPesHeaderSkipsTheHeaderSlot)
     ttxgen::HeaderSpec header;
     header.page = 0x150;
     const std::vector<uint8_t> pes = ttxgen::MakeTeletextPes(
-        {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)),
-         ttxgen::MakeDataUnit(ttxgen::MakeRow(1, 3, {'H', 'i'}))}, 90000);
+        {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)), ttxgen::MakeDataUnit(ttxgen::MakeRow(1, 3, {'H', 'i'}))},
+        90000);
     ASSERT_EQ(pes.size(), kBlockBytes);
     testing::internal::CaptureStderr();
     HandleTeletextBlock(pes.data(), &buffers);
@@ -34,9 +34,8 @@ TEST_F(FeedTest, AReadHandlesEveryWholeBlockItBrings)
         return ttxgen::MakeDataUnit(ttxgen::MakeRow(1, number, std::vector<uint8_t>(text.begin(), text.end())));
     };
     // Two blocks: the PES header, the page header and rows 20 and 21; then row 22.
-    std::vector<uint8_t> data =
-        ttxgen::MakeTeletextPes({ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)), row(20, "One"), row(21, "Two"),
-                                 row(22, "Three")}, -1);
+    std::vector<uint8_t> data = ttxgen::MakeTeletextPes(
+        {ttxgen::MakeDataUnit(ttxgen::MakeHeader(header)), row(20, "One"), row(21, "Two"), row(22, "Three")}, -1);
     ASSERT_EQ(data.size(), 2 * kBlockBytes);
     const std::vector<uint8_t> lost = row(23, "Lost");  // the start of a third block
     data.insert(data.end(), lost.begin(), lost.end());
@@ -112,8 +111,10 @@ TEST_F(FeedTest, UnitsOfOtherKindsOrLengthsAreSkippedSilently)
         uint8_t id;
         uint8_t length;
     } cases[] = {
-        {"stuffing", 0xFF, 0x2C}, {"teletext, short", 0x02, 0x2B},
-        {"subtitle, long", 0x03, 0x2D}, {"unknown id", 0x04, 0x2C},
+        {"stuffing", 0xFF, 0x2C},
+        {"teletext, short", 0x02, 0x2B},
+        {"subtitle, long", 0x03, 0x2D},
+        {"unknown id", 0x04, 0x2C},
     };
     for (const Case& c : cases) {
         SendHeader(0x150);
@@ -235,9 +236,9 @@ TEST_F(FeedTest, SubPageFromTheSubcode)
         unsigned subcode;
         int subPage;
     } cases[] = {
-        {0x150, 0x25, 0x25},     // decimal: S2 << 4 | S1
-        {0x1F0, 0x25, 0x05},     // hex page: S1 only
-        {0x199, 0x3F7F, 0x7F},   // S3 and S4 do not count
+        {0x150, 0x25, 0x25},    // decimal: S2 << 4 | S1
+        {0x1F0, 0x25, 0x05},    // hex page: S1 only
+        {0x199, 0x3F7F, 0x7F},  // S3 and S4 do not count
         {0x150, 0x0A, 0x0A},
     };
     for (const Case& c : cases) {

@@ -143,7 +143,12 @@ TEST_F(PageStoreTest, ChangeCountMovesWithEveryChangeOfTheSelectedPageOnly)
         {"rows stored", [&] { StorePage(0x150, 3, subtitle); }, true},
         {"the same rows stored again", [&] { StorePage(0x150, 3, subtitle); }, false},
         {"stored unchanged", [] { StoreUnchangedPage(0x150, 3); }, false},
-        {"loaded", [] { PageRows rows; LoadPage(0x150, 3, rows); }, false},
+        {"loaded",
+         [] {
+             PageRows rows;
+             LoadPage(0x150, 3, rows);
+         },
+         false},
         {"other rows stored", [&] { StorePage(0x150, 3, other); }, true},
         {"another page made", [&] { newRecord(0x250, 0); }, false},
         {"another page's rows stored", [&] { StorePage(0x250, 0, other); }, false},

@@ -81,8 +81,8 @@ Comparison CompareStores(Oracle& oracle)
                 const bool mosaic = line[column].unicode >= 0xEE00 && line[column].unicode <= 0xEFFF;
                 if (ours <= 0x20 || ours >= 0x7F || IsNationalPosition(ours) || mosaic)
                     continue;
-                EXPECT_EQ(line[column].unicode, ours) << std::hex << "page " << page << " row " << std::dec << row
-                                                      << " column " << column;
+                EXPECT_EQ(line[column].unicode, ours)
+                    << std::hex << "page " << page << " row " << std::dec << row << " column " << column;
                 result.characters++;
             }
         }

@@ -3,8 +3,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -38,8 +38,9 @@ int HttpRequest(int port, const char* method, const std::string& target, std::st
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(uint16_t(port));
-    const std::string request = std::string(method) + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1:" +
-                                std::to_string(port) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string request = std::string(method) + " " + target +
+                                " HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     std::string answer;
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         send(s, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
@@ -63,13 +64,13 @@ bool IsWorkerOf(const std::string& procDir, const std::string& root)
         return false;
     // Entries of environ end in a zero byte each; put one before the first as well.
     const std::string environment = std::string(1, '\0') + ReadWholeFile(procDir + "/environ");
-    const bool ofRoot = environment.find(std::string(1, '\0') + "TEZO_ROOT=" + root + std::string(1, '\0')) !=
-                        std::string::npos;
+    const bool ofRoot =
+        environment.find(std::string(1, '\0') + "TEZO_ROOT=" + root + std::string(1, '\0')) != std::string::npos;
     const std::string cmdline = ReadWholeFile(procDir + "/cmdline");
     return ofRoot && cmdline.find(std::string("-nodaemon\0", 10)) != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 BoxHarness::BoxHarness(int lineLength)
 {
@@ -81,8 +82,8 @@ BoxHarness::BoxHarness(int lineLength)
         problem_ = "no virtual receiver program (tezo-box; set TEZO_BOX_BINARY on a receiver build)";
         return;
     }
-    const pid_t init = SpawnProcess({box, "init", root_.path(), "--program", TezoProgram(TEZO_PROGRAM),
-                                     "--line-length", std::to_string(lineLength)},
+    const pid_t init = SpawnProcess({box, "init", root_.path(), "--program", TezoProgram(TEZO_PROGRAM), "--line-length",
+                                     std::to_string(lineLength)},
                                     {}, HostPath("box.log"));
     int status = -1;
     if (!WaitForExit(init, 30000, &status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
@@ -200,21 +201,25 @@ OsdPicture BoxHarness::Osd() const
 
 bool BoxHarness::WaitForOsd(const std::function<bool(const OsdPicture&)>& condition, int timeoutMs) const
 {
-    return WaitUntil([&] {
-        OsdPicture picture;
-        return picture.Load(root_.Path("/dev/fb/0")) && condition(picture);
-    }, timeoutMs);
+    return WaitUntil(
+        [&] {
+            OsdPicture picture;
+            return picture.Load(root_.Path("/dev/fb/0")) && condition(picture);
+        },
+        timeoutMs);
 }
 
 bool BoxHarness::WaitForQuietOsd(int timeoutMs) const
 {
     std::vector<uint8_t> previous;
-    return WaitForOsd([&](const OsdPicture& p) {
-        std::vector<uint8_t> now = p.Region(0, 0, 720, 576);
-        const bool quiet = now == previous;
-        previous.swap(now);
-        return quiet;
-    }, timeoutMs);
+    return WaitForOsd(
+        [&](const OsdPicture& p) {
+            std::vector<uint8_t> now = p.Region(0, 0, 720, 576);
+            const bool quiet = now == previous;
+            previous.swap(now);
+            return quiet;
+        },
+        timeoutMs);
 }
 
 std::vector<pid_t> BoxHarness::Workers() const

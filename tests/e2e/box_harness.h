@@ -12,9 +12,9 @@
 
 // Deadlines: generous, since CI is a noisy two-core machine and a receiver build runs the
 // worker under emulation. A passing test never waits them out.
-const int kBootMs = 30000;      // box up, worker booted, banner shown, first page chosen
-const int kCycleMs = 15000;     // a supervision cycle notices a change and rebuilds the output
-const int kPageMs = 15000;      // a subtitle page arrives and is drawn
+const int kBootMs = 30000;   // box up, worker booted, banner shown, first page chosen
+const int kCycleMs = 15000;  // a supervision cycle notices a change and rebuilds the output
+const int kPageMs = 15000;   // a subtitle page arrives and is drawn
 
 class BoxHarness {
 public:
@@ -79,9 +79,9 @@ std::string ZapTo(int serviceId, int mux);
 std::string NewServiceLine(int pid, int serviceId);
 
 // Skips (fails under CI) when the harness has no virtual receiver to run.
-#define TEZO_REQUIRE_HARNESS(harness)                                                  \
-    if (!(harness).ready()) {                                                          \
-        if (IsContinuousIntegration())                                                 \
-            FAIL() << (harness).problem();                                             \
-        GTEST_SKIP() << "skipped: " << (harness).problem();                            \
+#define TEZO_REQUIRE_HARNESS(harness)                       \
+    if (!(harness).ready()) {                               \
+        if (IsContinuousIntegration())                      \
+            FAIL() << (harness).problem();                  \
+        GTEST_SKIP() << "skipped: " << (harness).problem(); \
     }

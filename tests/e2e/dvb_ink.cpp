@@ -81,7 +81,7 @@ std::string CheckInk(const OsdPicture& picture, const InkExpectation& ink, int l
     if (missing == 0 && stray == 0 && foreign == 0 && ink.litPixels > 0)
         return "";
     std::ostringstream problem;
-    problem << missing << " of " << ink.litPixels << " inked pixels unlit, " << stray << " lit without ink, "
-            << foreign << " in other colours than " << litColour;
+    problem << missing << " of " << ink.litPixels << " inked pixels unlit, " << stray << " lit without ink, " << foreign
+            << " in other colours than " << litColour;
     return problem.str();
 }

@@ -52,26 +52,29 @@ void AddPage(BitmapStream* stream, int page, bool hd, const std::vector<Cue>& cu
 
 std::vector<Cue> SdCues(const char* shortLived, const char* first, const char* second)
 {
-    return {{1, shortLived, 2}, {6, first, kLongTimeOut}, {9, nullptr, kLongTimeOut},
-            {10, second, kLongTimeOut}, {13, nullptr, kLongTimeOut}};
+    return {{1, shortLived, 2},
+            {6, first, kLongTimeOut},
+            {9, nullptr, kLongTimeOut},
+            {10, second, kLongTimeOut},
+            {13, nullptr, kLongTimeOut}};
 }
 
 std::vector<Cue> HdCues(const char* first, const char* second)
 {
-    return {{1, first, kLongTimeOut}, {5, nullptr, kLongTimeOut}, {6, second, kLongTimeOut},
-            {10, nullptr, kLongTimeOut}};
+    return {
+        {1, first, kLongTimeOut}, {5, nullptr, kLongTimeOut}, {6, second, kLongTimeOut}, {10, nullptr, kLongTimeOut}};
 }
 
 }  // namespace
 
 BitmapStream SdBitmapStream()
 {
-    BitmapStream stream = {kSdBitmapService, 0x331, 15,
-                           {{"deu", 0x10, kSdGermanPage, kSdGermanPage},
-                            {"eng", 0x10, kSdEnglishPage, kSdEnglishPage}},
+    BitmapStream stream = {kSdBitmapService,
+                           0x331,
+                           15,
+                           {{"deu", 0x10, kSdGermanPage, kSdGermanPage}, {"eng", 0x10, kSdEnglishPage, kSdEnglishPage}},
                            {}};
-    AddPage(&stream, kSdGermanPage, false,
-            SdCues("Achtung!", "Guten Abend,|meine Damen und Herren.", "Bis morgen."));
+    AddPage(&stream, kSdGermanPage, false, SdCues("Achtung!", "Guten Abend,|meine Damen und Herren.", "Bis morgen."));
     AddPage(&stream, kSdEnglishPage, false,
             SdCues("Look out!", "Good evening,|ladies and gentlemen.", "See you tomorrow."));
     return stream;
@@ -79,21 +82,25 @@ BitmapStream SdBitmapStream()
 
 BitmapStream HdBitmapStream()
 {
-    BitmapStream stream = {kHdBitmapService, 0x341, 11,
-                           {{"fra", 0x10, kHdFrenchPage, kHdFrenchPage},
-                            {"deu", 0x10, kHdGermanPage, kHdGermanPage}},
+    BitmapStream stream = {kHdBitmapService,
+                           0x341,
+                           11,
+                           {{"fra", 0x10, kHdFrenchPage, kHdFrenchPage}, {"deu", 0x10, kHdGermanPage, kHdGermanPage}},
                            {}};
     AddPage(&stream, kHdFrenchPage, true, HdCues("Il pleut|dans le nord.", "Il fait beau au sud."));
     // Latin-1, as the generator takes text: "Süden".
-    AddPage(&stream, kHdGermanPage, true, HdCues("Im Norden|zieht Regen auf.", "Im S\xFC" "den bleibt es trocken."));
+    AddPage(&stream, kHdGermanPage, true,
+            HdCues("Im Norden|zieht Regen auf.",
+                   "Im S\xFC"
+                   "den bleibt es trocken."));
     return stream;
 }
 
 BitmapStream DamagedBitmapStream()
 {
     using dvbsubgen::PesDamage;
-    BitmapStream stream = {kDamagedBitmapService, 0x351, 13,
-                           {{"eng", 0x10, kDamagedBitmapPage, kDamagedBitmapPage}}, {}};
+    BitmapStream stream = {
+        kDamagedBitmapService, 0x351, 13, {{"eng", 0x10, kDamagedBitmapPage, kDamagedBitmapPage}}, {}};
     AddPage(&stream, kDamagedBitmapPage, false,
             {{1, "Cut off on the way", kLongTimeOut, PesDamage::kCutOff},
              {2, "After a packet cut off", kLongTimeOut},
@@ -109,12 +116,15 @@ BitmapStream DamagedBitmapStream()
 BitmapStream TimedBitmapStream(const BitmapTiming& timing)
 {
     const int start = timing.leadMs / 1000 + 1;
-    BitmapStream stream = {kTimedBitmapService, 0x361, start + 13,
-                           {{"deu", 0x10, kTimedBitmapPage, kTimedBitmapPage}}, {}, timing};
+    BitmapStream stream = {
+        kTimedBitmapService, 0x361, start + 13, {{"deu", 0x10, kTimedBitmapPage, kTimedBitmapPage}}, {}, timing};
     AddPage(&stream, kTimedBitmapPage, false,
-            {{start, "Erster Untertitel", kLongTimeOut}, {start + 3, nullptr, kLongTimeOut},
-             {start + 4, "Zweiter|Untertitel", kLongTimeOut}, {start + 7, nullptr, kLongTimeOut},
-             {start + 8, "Dritter Untertitel", kLongTimeOut}, {start + 11, nullptr, kLongTimeOut}});
+            {{start, "Erster Untertitel", kLongTimeOut},
+             {start + 3, nullptr, kLongTimeOut},
+             {start + 4, "Zweiter|Untertitel", kLongTimeOut},
+             {start + 7, nullptr, kLongTimeOut},
+             {start + 8, "Dritter Untertitel", kLongTimeOut},
+             {start + 11, nullptr, kLongTimeOut}});
     return stream;
 }
 

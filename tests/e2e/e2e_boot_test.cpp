@@ -84,14 +84,15 @@ TEST(WorkerBoot, WaitsForScreenAndEnigmaThenDrawsTheFrenchSampleInOrder)
                 const PixelExtent ink = picture.Extent(uint8_t(colour));
                 const bool inMargin = ink.count > 0 && (ink.left < kSafeMargin || ink.right >= 720 - kSafeMargin);
                 if (inMargin && marginInk.empty())
-                    marginInk = "colour " + std::to_string(colour) + " in columns " + std::to_string(ink.left) +
-                                 ".." + std::to_string(ink.right);
+                    marginInk = "colour " + std::to_string(colour) + " in columns " + std::to_string(ink.left) + ".." +
+                                std::to_string(ink.right);
             }
             return HoldsLoopInOrder(box.Trace(), expected);
         },
         kWholeSampleMs))
-        << "drawn:\n" << ReadWholeFile(box.HostPath("trace.txt"));
+        << "drawn:\n"
+        << ReadWholeFile(box.HostPath("trace.txt"));
     EXPECT_EQ(marginInk, "") << "subtitles keep clear of the screen's outer 36 columns";
 }
 
-} // namespace
+}  // namespace

@@ -38,13 +38,14 @@ TEST(BroadcastCharacters, ItalianAndCzechPagesAreDrawnWithTheirAccents)
     TEZO_REQUIRE_HARNESS(box);
     ASSERT_NO_FATAL_FAILURE(StartOnItalianService(box, "Language ita\nSecondLanguage cze\n"));
     ASSERT_TRUE(box.WaitForLog("TezoApp: RenderThread started!\n", kBootMs)) << box.Log();
-    EXPECT_TRUE(WaitUntil([&] { return HasLine(box, kItalianLines[0]) && HasLine(box, kItalianLines[1]); },
-                          kPageMs))
-        << "drawn:\n" << ReadWholeFile(box.HostPath("trace.txt"));
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(box, kItalianLines[0]) && HasLine(box, kItalianLines[1]); }, kPageMs))
+        << "drawn:\n"
+        << ReadWholeFile(box.HostPath("trace.txt"));
 
     ASSERT_EQ(box.Control(ZapTo(kCzechService)), 200);
     EXPECT_TRUE(WaitUntil([&] { return HasLine(box, kCzechLine); }, kCycleMs + kPageMs))
-        << "drawn:\n" << ReadWholeFile(box.HostPath("trace.txt")) << box.Log();
+        << "drawn:\n"
+        << ReadWholeFile(box.HostPath("trace.txt")) << box.Log();
 }
 
 // The virtual receiver's colour map holds pure yellow and cyan in its colour cube.
@@ -57,14 +58,16 @@ TEST(BroadcastColours, YellowAndCyanRowsAreDrawnYellowAndCyan)
     TEZO_REQUIRE_HARNESS(box);
     ASSERT_NO_FATAL_FAILURE(StartOnItalianService(box, "Language ita\nUseTeletextColors 1\n"));
     OsdPicture drawn;
-    ASSERT_TRUE(box.WaitForOsd([&](const OsdPicture& p) {
-        drawn = p;
-        return p.Extent(kYellowEntry).count > 0 && p.Extent(kCyanEntry).count > 0;
-    }, kBootMs + kPageMs)) << box.Log();
+    ASSERT_TRUE(box.WaitForOsd(
+        [&](const OsdPicture& p) {
+            drawn = p;
+            return p.Extent(kYellowEntry).count > 0 && p.Extent(kCyanEntry).count > 0;
+        },
+        kBootMs + kPageMs))
+        << box.Log();
     EXPECT_LT(drawn.Extent(kYellowEntry).bottom, drawn.Extent(kCyanEntry).top) << "row 20 above row 22";
     EXPECT_EQ(drawn.Extent(31).count, 0) << "both rows are coloured from their first letter";
-    EXPECT_EQ(box.CountInLog("TezoApp: teletext colours red 212 green 62 yellow 242 blue 37 magenta 217 cyan 67\n"),
-              1);
+    EXPECT_EQ(box.CountInLog("TezoApp: teletext colours red 212 green 62 yellow 242 blue 37 magenta 217 cyan 67\n"), 1);
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,7 @@ int ExitCode(int status)
 struct RecordingCase {
     const char* name;
     int suspendWhileRecording;
-    const char* reaction;       // logged when the recording's change is seen
+    const char* reaction;  // logged when the recording's change is seen
     bool drawsWhileRecording;
     bool workerEnds;
 };
@@ -136,17 +136,24 @@ TEST(WorkerSignals, UserSignalTwoToDaemonAndWorkerRestartsWithTheSettingsReadAga
     ASSERT_TRUE(box.WaitForExitStatus(first, kCycleMs, &status)) << box.Log();
     EXPECT_EQ(ExitCode(status), 0);
     EXPECT_TRUE(box.WaitForLog("DAEMON: Received 'START' command.\n", kCycleMs)) << box.Log();
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::vector<pid_t> workers = box.Workers();
-        return workers.size() == 1 && workers.front() != first;
-    }, kBootMs)) << box.Log();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<pid_t> workers = box.Workers();
+            return workers.size() == 1 && workers.front() != first;
+        },
+        kBootMs))
+        << box.Log();
     EXPECT_TRUE(box.WaitForLog("confTextColor=29\n", kBootMs)) << box.Log();
 
     OsdPicture restarted;
-    EXPECT_TRUE(box.WaitForOsd([&](const OsdPicture& p) {
-        restarted = p;
-        return CheckLowestLine(p, 530, 29, kBoxColour).empty();
-    }, kBootMs + kPageMs)) << CheckLowestLine(restarted, 530, 29, kBoxColour) << "\n" << box.Log();
+    EXPECT_TRUE(box.WaitForOsd(
+        [&](const OsdPicture& p) {
+            restarted = p;
+            return CheckLowestLine(p, 530, 29, kBoxColour).empty();
+        },
+        kBootMs + kPageMs))
+        << CheckLowestLine(restarted, 530, 29, kBoxColour) << "\n"
+        << box.Log();
 }
 
-} // namespace
+}  // namespace

@@ -52,14 +52,16 @@ bool ShowsTeletext(const OsdPicture& p)
 std::string WaitForInk(const BoxHarness& box, const std::vector<InkExpectation>& sets, int timeoutMs)
 {
     std::string problem = "nothing drawn";
-    const bool shown = box.WaitForOsd([&](const OsdPicture& p) {
-        if (p.IsBlank())
+    const bool shown = box.WaitForOsd(
+        [&](const OsdPicture& p) {
+            if (p.IsBlank())
+                return false;
+            for (const InkExpectation& ink : sets)
+                if ((problem = CheckInk(p, ink, kDvbWhite)).empty())
+                    return true;
             return false;
-        for (const InkExpectation& ink : sets)
-            if ((problem = CheckInk(p, ink, kDvbWhite)).empty())
-                return true;
-        return false;
-    }, timeoutMs);
+        },
+        timeoutMs);
     return shown ? "" : "not shown: " + problem;
 }
 
@@ -108,8 +110,7 @@ TEST(DvbSubtitles, BitmapsOfTheChosenLanguageComeAndGoWithTheirSetsAndZaps)
     ASSERT_TRUE(WriteBitmapStream(box.HostPath("sd.ts"), sd));
     ASSERT_TRUE(WriteBitmapStream(box.HostPath("hd.ts"), hd));
     box.WriteSettings("Language eng\nSecondLanguage ger\n");
-    ASSERT_TRUE(box.StartBox({box.HostPath("demo.ts"), box.HostPath("sd.ts"), box.HostPath("hd.ts")}))
-        << box.BoxLog();
+    ASSERT_TRUE(box.StartBox({box.HostPath("demo.ts"), box.HostPath("sd.ts"), box.HostPath("hd.ts")})) << box.BoxLog();
     box.StartWorker();
     ASSERT_TRUE(box.WaitForLog("TezoApp: RenderThread started!\n", kBootMs)) << box.Log();
     ASSERT_TRUE(box.WaitForOsd(ShowsTeletext, kPageMs));
@@ -132,8 +133,7 @@ TEST(DvbSubtitles, BitmapsOfTheChosenLanguageComeAndGoWithTheirSetsAndZaps)
     EXPECT_TRUE(box.WaitForOsd(ShowsTeletext, kPageMs));
     ASSERT_EQ(box.Control(ZapTo(kSdBitmapService, 1)), 200);
     ASSERT_TRUE(box.WaitForLog(FoundDvbLine(sd.pid, kSdEnglishPage), kCycleMs, 2)) << box.Log();
-    EXPECT_EQ(WaitForInk(box, {shortLived, evening, ExpectInk(SetAt(sd, kSdEnglishPage, 10))}, kLoopMs + kPageMs),
-              "");
+    EXPECT_EQ(WaitForInk(box, {shortLived, evening, ExpectInk(SetAt(sd, kSdEnglishPage, 10))}, kLoopMs + kPageMs), "");
 
     // HD: German, the second language, scaled to the screen.
     ASSERT_EQ(box.Control(ZapTo(kHdBitmapService, 2)), 200);
@@ -161,8 +161,7 @@ TEST(DvbSubtitleDamage, TheSetAfterADamagedPacketIsDrawn)
         SCOPED_TRACE("the set at " + std::to_string(second) + " s");
         EXPECT_EQ(WaitForInk(box, {ExpectInk(SetAt(damaged, kDamagedBitmapPage, second))}, kLoopMs + kPageMs), "");
     }
-    EXPECT_EQ(box.CountInLog("TezoApp: DVB subtitle PES cut short"),
-              box.CountInLog("TezoApp: DVB subtitles started"))
+    EXPECT_EQ(box.CountInLog("TezoApp: DVB subtitle PES cut short"), box.CountInLog("TezoApp: DVB subtitles started"))
         << box.Log();
 }
 
@@ -242,8 +241,7 @@ TEST(DvbSubtitleDamage, TheCleanSetOfABroadcastDamagedOnAirShowsOnEveryPass)
         GTEST_SKIP() << "ffmpeg with its dvbsub decoder is not installed: no reference for the sample's set";
     }
     CoveredPixels last;
-    ASSERT_TRUE(ReferenceOfLastSet(sample, box.root().path(), &last))
-        << ReadWholeFile(box.HostPath("ffmpeg.log"));
+    ASSERT_TRUE(ReferenceOfLastSet(sample, box.root().path(), &last)) << ReadWholeFile(box.HostPath("ffmpeg.log"));
     box.WriteSettings("Language fra\nSubtileType 5\n");
     ASSERT_TRUE(box.StartBox({sample})) << box.BoxLog();
     ASSERT_EQ(box.Control(ZapTo(kSampleService, 0)), 200);
@@ -251,14 +249,15 @@ TEST(DvbSubtitleDamage, TheCleanSetOfABroadcastDamagedOnAirShowsOnEveryPass)
     ASSERT_TRUE(box.WaitForLog(FoundDvbLine(kSamplePid, 1), kBootMs + kCycleMs)) << box.Log();
     for (int pass = 1; pass <= kSamplePasses; pass++) {
         std::string problem = "nothing drawn";
-        ASSERT_TRUE(box.WaitForOsd([&](const OsdPicture& p) {
-            return !p.IsBlank() && (problem = CheckCovered(p, last)).empty();
-        }, kSamplePassMs + kPageMs)) << "showing " << pass << ": " << problem << "\n" << box.Log();
+        ASSERT_TRUE(box.WaitForOsd(
+            [&](const OsdPicture& p) { return !p.IsBlank() && (problem = CheckCovered(p, last)).empty(); },
+            kSamplePassMs + kPageMs))
+            << "showing " << pass << ": " << problem << "\n"
+            << box.Log();
         ASSERT_TRUE(box.WaitForOsd([](const OsdPicture& p) { return p.IsBlank(); }, kSamplePassMs))
             << "showing " << pass << " never cleared";
     }
-    EXPECT_EQ(box.CountInLog("TezoApp: DVB subtitle PES cut short"),
-              box.CountInLog("TezoApp: DVB subtitles started"))
+    EXPECT_EQ(box.CountInLog("TezoApp: DVB subtitle PES cut short"), box.CountInLog("TezoApp: DVB subtitles started"))
         << box.Log();
 }
 

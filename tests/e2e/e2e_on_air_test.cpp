@@ -38,8 +38,8 @@ TEST(OnAirPages, UndAnnouncedStreamShowsTheSwedishPageSentOnAir)
     ASSERT_TRUE(box.WaitForTraceGrowth(0, kPageMs)) << box.Log();
     for (const std::string& line : box.Trace())
         EXPECT_TRUE(IsSwedishSubtitle(line)) << line;
-    EXPECT_TRUE(box.WaitForOsd([](const OsdPicture& p) { return p.Extent(kTextColour, kBelowBanner).count > 0; },
-                               kPageMs));
+    EXPECT_TRUE(
+        box.WaitForOsd([](const OsdPicture& p) { return p.Extent(kTextColour, kBelowBanner).count > 0; }, kPageMs));
 }
 
 // What the tables or the channel list say of a service is not overruled by pages found on air:

@@ -30,8 +30,8 @@ TEST(RealAir, ServicesSharingATeletextPidKeepTheirOwnPage)
         << box.Log();
 
     ASSERT_EQ(box.Control(ZapTo(2, 0)), 200);
-    EXPECT_TRUE(box.WaitForLog("TezoApp: Match Language...found a subtitle [page: 777, pid: 1619(653)]\n",
-                               kSharedPidZapMs))
+    EXPECT_TRUE(
+        box.WaitForLog("TezoApp: Match Language...found a subtitle [page: 777, pid: 1619(653)]\n", kSharedPidZapMs))
         << box.Log();
     EXPECT_EQ(box.CountInLog("TezoApp: No subs available"), 0) << box.Log();
 }

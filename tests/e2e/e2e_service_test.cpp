@@ -68,8 +68,8 @@ protected:
     std::unique_ptr<BoxHarness> box_;
 };
 
-#define BOOT(...)                                 \
-    ASSERT_NO_FATAL_FAILURE(Boot(__VA_ARGS__));   \
+#define BOOT(...)                               \
+    ASSERT_NO_FATAL_FAILURE(Boot(__VA_ARGS__)); \
     TEZO_REQUIRE_HARNESS(*box_)
 
 TEST_F(ServiceFollowing, ZapsRestartOnTheNewPageAndServicesWithoutSubtitlesLeaveTheScreenEmpty)
@@ -118,10 +118,13 @@ TEST_F(ServiceFollowing, SixteenByNineSwitchesToTheWideLayout)
     ASSERT_TRUE(box.WaitForLog("TezoApp: Changed to video format: 16\n", kCycleMs)) << box.Log();
     ASSERT_TRUE(box.WaitForLog("TezoApp: Restart filters...\n", kCycleMs)) << box.Log();
     OsdPicture wide;
-    EXPECT_TRUE(box.WaitForOsd([&](const OsdPicture& p) {
-        wide = p;
-        return CheckLowestLine(p, 480, kTextColour, kBoxColour).empty();
-    }, kPageMs)) << CheckLowestLine(wide, 480, kTextColour, kBoxColour);
+    EXPECT_TRUE(box.WaitForOsd(
+        [&](const OsdPicture& p) {
+            wide = p;
+            return CheckLowestLine(p, 480, kTextColour, kBoxColour).empty();
+        },
+        kPageMs))
+        << CheckLowestLine(wide, 480, kTextColour, kBoxColour);
     // WideFontSize 34 against FontSize 46.
     EXPECT_LT(LowestBoxHeight(wide, kBoxColour), LowestBoxHeight(narrow, kBoxColour));
 }
@@ -180,13 +183,15 @@ TEST_F(ServiceFollowing, EnigmaMenuIsNeitherDrawnOverNorErased)
     const size_t drawn = box.Trace().size();
     // Pages keep coming; each one is dropped without touching the screen, so the menu and the
     // subtitle below it stay exactly as they were.
-    EXPECT_FALSE(WaitUntil([&] {
-        return box.Trace().size() > drawn || box.Osd().Region(0, 0, 720, 576) != withMenu.Region(0, 0, 720, 576);
-    }, 2 * kSubtitlePeriodMs));
+    EXPECT_FALSE(WaitUntil(
+        [&] {
+            return box.Trace().size() > drawn || box.Osd().Region(0, 0, 720, 576) != withMenu.Region(0, 0, 720, 576);
+        },
+        2 * kSubtitlePeriodMs));
 
     ASSERT_EQ(box.Control("/box/menu?action=hide"), 200);
     EXPECT_TRUE(box.WaitForTraceGrowth(drawn, kPageMs));
     EXPECT_TRUE(box.WaitForOsd([](const OsdPicture& p) { return HasText(p) && p.Extent(17).count == 0; }, kPageMs));
 }
 
-} // namespace
+}  // namespace

@@ -81,22 +81,24 @@ const int kSeenLateMs = 600;
 bool ChangeOnScreen(const BoxHarness& box, int64_t previous, int64_t* change)
 {
     const int64_t seenAt = ReadBoxClock(box).now;
-    return WaitUntil([&] {
-        const BoxClock clock = ReadBoxClock(box);
-        size_t first = 0;
-        for (size_t i = 0; i < clock.changes.size(); i++)
-            if (clock.changes[i] == previous)
-                first = i + 1;
-        bool found = false;
-        for (size_t i = first; i < clock.changes.size(); i++) {
-            const int64_t before = MsFrom(clock.changes[i], seenAt);
-            if (before >= -kNotedLateMs && before <= kSeenLateMs) {
-                *change = clock.changes[i];
-                found = true;
+    return WaitUntil(
+        [&] {
+            const BoxClock clock = ReadBoxClock(box);
+            size_t first = 0;
+            for (size_t i = 0; i < clock.changes.size(); i++)
+                if (clock.changes[i] == previous)
+                    first = i + 1;
+            bool found = false;
+            for (size_t i = first; i < clock.changes.size(); i++) {
+                const int64_t before = MsFrom(clock.changes[i], seenAt);
+                if (before >= -kNotedLateMs && before <= kSeenLateMs) {
+                    *change = clock.changes[i];
+                    found = true;
+                }
             }
-        }
-        return found;
-    }, 1000);
+            return found;
+        },
+        1000);
 }
 
 // Follows the subtitles after the first one seen until `events` that are not empty have come:
@@ -106,19 +108,20 @@ std::vector<int64_t> FollowChanges(const BoxHarness& box, const Subtitles& subti
 {
     std::vector<int64_t> lateness;
     int shown = -1;
-    WaitUntil([&] {
-        for (int i = 0; i < subtitles.count && shown < 0; i++)
-            if (!subtitles.empty(i) && subtitles.shown(box, i))
-                shown = i;
-        return shown >= 0;
-    }, timeoutMs);
+    WaitUntil(
+        [&] {
+            for (int i = 0; i < subtitles.count && shown < 0; i++)
+                if (!subtitles.empty(i) && subtitles.shown(box, i))
+                    shown = i;
+            return shown >= 0;
+        },
+        timeoutMs);
     int64_t change = -1;
     if (shown < 0 || !ChangeOnScreen(box, -1, &change))
         return lateness;
     while (int(lateness.size()) < events) {
         const int next = (shown + 1) % subtitles.count;
-        if (!WaitUntil([&] { return subtitles.shown(box, next); }, timeoutMs) ||
-            !ChangeOnScreen(box, change, &change))
+        if (!WaitUntil([&] { return subtitles.shown(box, next); }, timeoutMs) || !ChangeOnScreen(box, change, &change))
             break;
         shown = next;
         if (!subtitles.empty(next))

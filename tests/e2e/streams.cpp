@@ -46,13 +46,12 @@ const char kNationalSecond[] =
 const int64_t kTicksPerSecond = 90000;
 
 // One subtitle page, erased when it changes.
-std::vector<uint8_t> SubtitlePes(int page, int national, const ttxgen::DemoSubtitle& subtitle, bool change,
-                                 int64_t pts)
+std::vector<uint8_t> SubtitlePes(int page, int national, const ttxgen::DemoSubtitle& subtitle, bool change, int64_t pts)
 {
     return ttxgen::MakeTeletextPes(ttxgen::SubtitlePageUnits(page, national, subtitle.lines, change), pts);
 }
 
-} // namespace
+}  // namespace
 
 bool WriteNationalStream(const std::string& path)
 {
@@ -98,7 +97,7 @@ bool WriteTablesOnlyStream(const std::string& path, int serviceId, int pmtPid,
     return fclose(out) == 0 && writer.ok();
 }
 
-} // namespace
+}  // namespace
 
 bool WriteRadioStream(const std::string& path)
 {
@@ -137,9 +136,9 @@ bool WriteOnAirStream(const std::string& path, int seconds, int serviceId, const
         const size_t shown = size_t(tick / 8);
         writer.WritePes(kOnAirTeletextPid, SubtitlePes(kOnAirGermanPage, german.national,
                                                        german.subtitles[shown % german.subtitles.size()], change, pts));
-        writer.WritePes(kOnAirTeletextPid, SubtitlePes(kOnAirSwedishPage, swedish.national,
-                                                       swedish.subtitles[shown % swedish.subtitles.size()], change,
-                                                       pts));
+        writer.WritePes(kOnAirTeletextPid,
+                        SubtitlePes(kOnAirSwedishPage, swedish.national,
+                                    swedish.subtitles[shown % swedish.subtitles.size()], change, pts));
     }
     return fclose(out) == 0 && writer.ok();
 }
@@ -160,9 +159,9 @@ ttxgen::ClockPlan TimedTeletextPlan(const TimedTeletextOptions& o)
     streams.push_back({kPrivateData, kTimedTeletextPid, teletext});
     const int pcrPid = o.pcrPeriodMs > 0 ? kTimedAudioPid : -1;
     ttxgen::ClockPlan plan;
-    plan.tables = {{0, ttxgen::MakeProgramAssociation({{kTimedTeletextService, kTimedPmtPid}})},
-                   {kTimedPmtPid, ttxgen::MakeProgramMap(kTimedTeletextService, streams, {},
-                                                         pcrPid >= 0 ? pcrPid : 0x1FFF)}};
+    plan.tables = {
+        {0, ttxgen::MakeProgramAssociation({{kTimedTeletextService, kTimedPmtPid}})},
+        {kTimedPmtPid, ttxgen::MakeProgramMap(kTimedTeletextService, streams, {}, pcrPid >= 0 ? pcrPid : 0x1FFF)}};
     plan.pcrPid = pcrPid;
     plan.pcrPeriod = o.pcrPeriodMs * ttxgen::kTicksPerMs;
     plan.audioPid = o.audio ? kTimedAudioPid : -1;

@@ -63,9 +63,9 @@ struct TimedTeletextOptions {
 
 // Times in 90 kHz, as on the wire.
 struct TimedTeletextSubtitle {
-    int64_t sent;  // the PCR its PES goes out at
-    int64_t pts;   // the PTS it carries (33 bits)
-    int64_t due;   // the PCR it is due at: its PTS, or `sent` when the PTS are meaningless
+    int64_t sent;                    // the PCR its PES goes out at
+    int64_t pts;                     // the PTS it carries (33 bits)
+    int64_t due;                     // the PCR it is due at: its PTS, or `sent` when the PTS are meaningless
     std::vector<std::string> lines;  // UTF-8; none for the empty page
 };
 

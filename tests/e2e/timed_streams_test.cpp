@@ -18,8 +18,8 @@ const int64_t kAudioLead = 60 * kMs;
 const int64_t kAudioFrame = 24 * kMs;
 
 // The PMT of the file's one service: its PCR PID and which stream types it lists on the PIDs.
-void ExpectProgramMap(const std::string& path, int service, int pcrPid, int subtitlePid, StreamKind kind,
-                      int audioPid, const std::string& what)
+void ExpectProgramMap(const std::string& path, int service, int pcrPid, int subtitlePid, StreamKind kind, int audioPid,
+                      const std::string& what)
 {
     MultiplexInfo multiplex;
     std::string error;
@@ -71,8 +71,8 @@ void ExpectSentAt(const ReadPes& pes, int64_t sent, int64_t period, const std::s
 }
 
 // Audio PES every 24 ms from 0 on, each sent 60 ms before its PTS.
-void ExpectAudio(const std::vector<ReadPacket>& packets, int audioPid, int pcrPid, int64_t period,
-                 int64_t length, const std::string& what)
+void ExpectAudio(const std::vector<ReadPacket>& packets, int audioPid, int pcrPid, int64_t period, int64_t length,
+                 const std::string& what)
 {
     const std::vector<ReadPes> audio = PesPackets(packets, audioPid, pcrPid);
     ASSERT_EQ(int64_t(audio.size()), audioPid < 0 ? 0 : (length + kAudioFrame - 1) / kAudioFrame) << what;

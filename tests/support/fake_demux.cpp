@@ -19,7 +19,8 @@ bool Accepts(const DemuxRequest& request, const std::vector<uint8_t>& section)
 {
     for (size_t k = 0; k < 16; k++) {
         const size_t at = k == 0 ? 0 : k + 2;
-        if (request.mask[k] != 0 && (at >= section.size() || ((section[at] ^ request.filter[k]) & request.mask[k]) != 0))
+        if (request.mask[k] != 0 &&
+            (at >= section.size() || ((section[at] ^ request.filter[k]) & request.mask[k]) != 0))
             return false;
     }
     return !section.empty();
@@ -29,8 +30,10 @@ bool Accepts(const DemuxRequest& request, const std::vector<uint8_t>& section)
 
 FakeDemux::FakeDemux(const TestRoot& root, std::map<int, Bytes> sections, std::set<uint32_t> failingOps,
                      std::set<int> failingFilterPids, int maxConnections)
-    : sections_(sections.begin(), sections.end()), failingOps_(std::move(failingOps)),
-      failingFilterPids_(std::move(failingFilterPids)), maxConnections_(maxConnections)
+    : sections_(sections.begin(), sections.end()),
+      failingOps_(std::move(failingOps)),
+      failingFilterPids_(std::move(failingFilterPids)),
+      maxConnections_(maxConnections)
 {
     root.MakeDirs("/dev/dvb/card0");
     const std::string path = root.Path(TEZO_DEMUX_PATH);

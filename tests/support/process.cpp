@@ -68,10 +68,12 @@ bool WaitForText(const std::string& hostPath, const std::string& text, int timeo
 
 bool WaitForExit(pid_t pid, int timeoutMs, int* status)
 {
-    return WaitUntil([&] {
-        const pid_t done = waitpid(pid, status, WNOHANG);
-        return done == pid || (done < 0 && errno == ECHILD);
-    }, timeoutMs);
+    return WaitUntil(
+        [&] {
+            const pid_t done = waitpid(pid, status, WNOHANG);
+            return done == pid || (done < 0 && errno == ECHILD);
+        },
+        timeoutMs);
 }
 
 void StopProcess(pid_t pid)

@@ -11,7 +11,7 @@ std::string FromEnvironment(const char* name, const std::string& fallback)
     return value && *value ? value : fallback;
 }
 
-} // namespace
+}  // namespace
 
 std::string TezoProgram(const std::string& builtPath)
 {

@@ -42,7 +42,10 @@ public:
     // A request of this kind ("pids", "status", "other") that never answers, or whose answer
     // repeats the line without end; each stand-in wget keeps its PID to the end.
     void Hang(const char* page) const { Write((std::string(page) + ".hang").c_str(), ""); }
-    void Endless(const char* page, const std::string& line) const { Write((std::string(page) + ".endless").c_str(), line); }
+    void Endless(const char* page, const std::string& line) const
+    {
+        Write((std::string(page) + ".endless").c_str(), line);
+    }
     // The PID of the last stand-in wget started for the kind of request, -1 before any.
     pid_t LastPid(const char* page) const
     {

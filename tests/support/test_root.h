@@ -31,11 +31,11 @@ std::vector<std::string> SplitLines(const std::string& text);
 // Tests skip on "" with a clear message, except under CI, where they fail.
 std::string SamplePath(const char* name);
 
-#define TEZO_REQUIRE_SAMPLE(var, name)                                                    \
-    const std::string var = SamplePath(name);                                             \
-    if (var.empty()) {                                                                    \
-        if (IsContinuousIntegration())                                                    \
-            FAIL() << "sample " << name << " missing under CI";                          \
+#define TEZO_REQUIRE_SAMPLE(var, name)                                                             \
+    const std::string var = SamplePath(name);                                                      \
+    if (var.empty()) {                                                                             \
+        if (IsContinuousIntegration())                                                             \
+            FAIL() << "sample " << name << " missing under CI";                                    \
         GTEST_SKIP() << "skipped: broadcast sample " << name << " not found in ../shared/samples"; \
     }
 

@@ -20,8 +20,14 @@ const int kFfprobeMs = 60000;
 
 ReadPacket Unpack(const TsPacketInfo& info)
 {
-    ReadPacket packet = {info.pid, info.payloadStart, info.continuity, info.payload != nullptr,
-                         info.hasPcr ? int64_t(info.pcr / 300) : -1, -1, -1, {}};
+    ReadPacket packet = {info.pid,
+                         info.payloadStart,
+                         info.continuity,
+                         info.payload != nullptr,
+                         info.hasPcr ? int64_t(info.pcr / 300) : -1,
+                         -1,
+                         -1,
+                         {}};
     if (info.payload == nullptr)
         return packet;
     packet.payload.assign(info.payload, info.payload + info.payloadLength);

@@ -17,11 +17,11 @@
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,7 +33,7 @@
 typedef uint64_t qemu_plugin_id_t;
 
 typedef struct qemu_info_t {
-    const char *target_name;
+    const char* target_name;
     struct {
         int min;
         int cur;
@@ -51,23 +51,22 @@ struct qemu_plugin_tb;
 
 enum qemu_plugin_cb_flags { QEMU_PLUGIN_CB_NO_REGS, QEMU_PLUGIN_CB_R_REGS, QEMU_PLUGIN_CB_RW_REGS };
 
-typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void *userdata);
-typedef void (*qemu_plugin_vcpu_udata_cb_t)(unsigned int vcpu_index, void *userdata);
-typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb *tb);
-typedef void (*qemu_plugin_vcpu_syscall_cb_t)(qemu_plugin_id_t id, unsigned int vcpu_index, int64_t num,
-                                              uint64_t a1, uint64_t a2, uint64_t a3, uint64_t a4,
-                                              uint64_t a5, uint64_t a6, uint64_t a7, uint64_t a8);
-typedef void (*qemu_plugin_vcpu_syscall_ret_cb_t)(qemu_plugin_id_t id, unsigned int vcpu_idx, int64_t num,
-                                                  int64_t ret);
+typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void* userdata);
+typedef void (*qemu_plugin_vcpu_udata_cb_t)(unsigned int vcpu_index, void* userdata);
+typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb* tb);
+typedef void (*qemu_plugin_vcpu_syscall_cb_t)(qemu_plugin_id_t id, unsigned int vcpu_index, int64_t num, uint64_t a1,
+                                              uint64_t a2, uint64_t a3, uint64_t a4, uint64_t a5, uint64_t a6,
+                                              uint64_t a7, uint64_t a8);
+typedef void (*qemu_plugin_vcpu_syscall_ret_cb_t)(qemu_plugin_id_t id, unsigned int vcpu_idx, int64_t num, int64_t ret);
 
 void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
-void qemu_plugin_register_vcpu_tb_exec_cb(struct qemu_plugin_tb *tb, qemu_plugin_vcpu_udata_cb_t cb,
-                                          enum qemu_plugin_cb_flags flags, void *userdata);
-size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *tb);
+void qemu_plugin_register_vcpu_tb_exec_cb(struct qemu_plugin_tb* tb, qemu_plugin_vcpu_udata_cb_t cb,
+                                          enum qemu_plugin_cb_flags flags, void* userdata);
+size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb* tb);
 void qemu_plugin_register_vcpu_syscall_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_syscall_cb_t cb);
 void qemu_plugin_register_vcpu_syscall_ret_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_syscall_ret_cb_t cb);
-void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void *userdata);
-void qemu_plugin_outs(const char *string);
+void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void* userdata);
+void qemu_plugin_outs(const char* string);
 
 QEMU_PLUGIN_EXPORT int qemu_plugin_version = 1;
 
@@ -133,18 +132,18 @@ static struct ThreadCounts threads[kMaxThreads];
 static int threadCount;
 static bool tableFull;
 static pthread_mutex_t tableLock = PTHREAD_MUTEX_INITIALIZER;
-static __thread struct ThreadCounts *self;
+static __thread struct ThreadCounts* self;
 static int outFd = -1;
 static unsigned periodMs = 1000;
 
 /* Single writer per counter (its thread), one reader (the snapshot thread): relaxed atomics
  * keep the 64-bit values whole. */
-static void Add(uint64_t *counter, uint64_t amount)
+static void Add(uint64_t* counter, uint64_t amount)
 {
     __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + amount, __ATOMIC_RELAXED);
 }
 
-static uint64_t Get(const uint64_t *counter)
+static uint64_t Get(const uint64_t* counter)
 {
     return __atomic_load_n(counter, __ATOMIC_RELAXED);
 }
@@ -156,7 +155,7 @@ static uint64_t NowMs(void)
     return (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
 }
 
-static struct ThreadCounts *Self(void)
+static struct ThreadCounts* Self(void)
 {
     if (self != NULL)
         return self;
@@ -179,14 +178,14 @@ static struct ThreadCounts *Self(void)
 }
 
 /* Appends `text` with one write, so lines of processes sharing the file do not interleave. */
-static void Emit(const char *text, size_t length)
+static void Emit(const char* text, size_t length)
 {
     if (outFd >= 0 && length > 0 && write(outFd, text, length) < 0)
         return; /* a lost snapshot only widens the next interval */
 }
 
 /* Appends one line to out[used..room) when it fits whole; returns the new length. */
-static size_t AppendLine(char *out, size_t used, size_t room, const char *line)
+static size_t AppendLine(char* out, size_t used, size_t room, const char* line)
 {
     const size_t length = strlen(line);
     if (used + length >= room)
@@ -195,7 +194,7 @@ static size_t AppendLine(char *out, size_t used, size_t room, const char *line)
     return used + length;
 }
 
-static size_t FormatThread(char *out, size_t room, char kind, uint64_t ms, const struct ThreadCounts *t)
+static size_t FormatThread(char* out, size_t room, char kind, uint64_t ms, const struct ThreadCounts* t)
 {
     char line[kSnapshotLine];
     snprintf(line, sizeof line, "%c %llu %d %d %llu %llu %llu\n", kind, (unsigned long long)ms, t->pid, t->tid,
@@ -213,7 +212,7 @@ static size_t FormatThread(char *out, size_t room, char kind, uint64_t ms, const
     return used;
 }
 
-static void EmitThread(char kind, const struct ThreadCounts *t)
+static void EmitThread(char kind, const struct ThreadCounts* t)
 {
     char text[kSnapshotLine * 64];
     Emit(text, FormatThread(text, sizeof text, kind, NowMs(), t));
@@ -223,7 +222,7 @@ static void EmitAll(char kind)
 {
     const int count = __atomic_load_n(&threadCount, __ATOMIC_ACQUIRE);
     const size_t room = (size_t)count * kSnapshotLine * 64 + 1;
-    char *text = malloc(room);
+    char* text = malloc(room);
     if (text == NULL)
         return;
     const uint64_t ms = NowMs();
@@ -234,7 +233,7 @@ static void EmitAll(char kind)
     free(text);
 }
 
-static void *Snapshots(void *unused)
+static void* Snapshots(void* unused)
 {
     (void)unused;
     const struct timespec period = {periodMs / 1000, (long)(periodMs % 1000) * 1000000L};
@@ -259,18 +258,18 @@ static bool StartSnapshots(void)
     return result == 0;
 }
 
-static void OnBlock(unsigned int vcpu, void *instructions)
+static void OnBlock(unsigned int vcpu, void* instructions)
 {
     (void)vcpu;
     Add(&Self()->instructions, (uint64_t)(uintptr_t)instructions);
 }
 
 /* Counted when the block is entered: exact unless a fault leaves it half run. */
-static void OnTranslate(qemu_plugin_id_t id, struct qemu_plugin_tb *tb)
+static void OnTranslate(qemu_plugin_id_t id, struct qemu_plugin_tb* tb)
 {
     (void)id;
     qemu_plugin_register_vcpu_tb_exec_cb(tb, OnBlock, QEMU_PLUGIN_CB_NO_REGS,
-                                         (void *)(uintptr_t)qemu_plugin_tb_n_insns(tb));
+                                         (void*)(uintptr_t)qemu_plugin_tb_n_insns(tb));
 }
 
 /* A read can sleep only on a descriptor that blocks and is not a file or a disk. */
@@ -286,11 +285,11 @@ static bool BlockingStream(uint64_t fd)
 static bool FutexWaits(uint64_t op)
 {
     switch (op & 0x7f) { /* less FUTEX_PRIVATE_FLAG and FUTEX_CLOCK_REALTIME */
-    case 0:  /* FUTEX_WAIT */
-    case 6:  /* FUTEX_LOCK_PI */
-    case 9:  /* FUTEX_WAIT_BITSET */
-    case 11: /* FUTEX_WAIT_REQUEUE_PI */
-    case 13: /* FUTEX_LOCK_PI2 */
+    case 0:              /* FUTEX_WAIT */
+    case 6:              /* FUTEX_LOCK_PI */
+    case 9:              /* FUTEX_WAIT_BITSET */
+    case 11:             /* FUTEX_WAIT_REQUEUE_PI */
+    case 13:             /* FUTEX_LOCK_PI2 */
         return true;
     default:
         return false;
@@ -350,11 +349,11 @@ static bool MaySleep(int64_t number, uint64_t a1, uint64_t a2, uint64_t a3, uint
     }
 }
 
-static void OnSyscall(qemu_plugin_id_t id, unsigned int vcpu, int64_t number, uint64_t a1, uint64_t a2,
-                      uint64_t a3, uint64_t a4, uint64_t a5, uint64_t a6, uint64_t a7, uint64_t a8)
+static void OnSyscall(qemu_plugin_id_t id, unsigned int vcpu, int64_t number, uint64_t a1, uint64_t a2, uint64_t a3,
+                      uint64_t a4, uint64_t a5, uint64_t a6, uint64_t a7, uint64_t a8)
 {
     (void)id, (void)vcpu, (void)a5, (void)a6, (void)a7, (void)a8;
-    struct ThreadCounts *t = Self();
+    struct ThreadCounts* t = Self();
     Add(&t->syscalls, 1);
     if (number >= 0 && number < kSyscallNumbers)
         Add(&t->calls[number], 1);
@@ -375,7 +374,7 @@ static bool Slept(int64_t result)
 static void OnSyscallReturn(qemu_plugin_id_t id, unsigned int vcpu, int64_t number, int64_t result)
 {
     (void)id, (void)vcpu;
-    struct ThreadCounts *t = Self();
+    struct ThreadCounts* t = Self();
     const bool mayHaveSlept = t->mayHaveSlept;
     t->mayHaveSlept = false;
     if (!mayHaveSlept || !Slept(result))
@@ -385,7 +384,7 @@ static void OnSyscallReturn(qemu_plugin_id_t id, unsigned int vcpu, int64_t numb
         Add(&t->callWakeups[number], 1);
 }
 
-static void OnExit(qemu_plugin_id_t id, void *unused)
+static void OnExit(qemu_plugin_id_t id, void* unused)
 {
     (void)id, (void)unused;
     EmitAll('F');
@@ -400,14 +399,14 @@ static void AfterForkInChild(void)
     pthread_mutex_init(&tableLock, NULL);
 }
 
-static bool TakeArgument(const char *argument)
+static bool TakeArgument(const char* argument)
 {
     if (strncmp(argument, "out=", 4) == 0) {
         outFd = open(argument + 4, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         return outFd >= 0;
     }
     if (strncmp(argument, "period=", 7) == 0) {
-        char *end = NULL;
+        char* end = NULL;
         const unsigned long value = strtoul(argument + 7, &end, 10);
         periodMs = (unsigned)value;
         return *end == '\0' && value <= 3600000ul;
@@ -415,7 +414,7 @@ static bool TakeArgument(const char *argument)
     return false;
 }
 
-QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t *info, int argc, char **argv)
+QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t* info, int argc, char** argv)
 {
     if (info->system_emulation || strcmp(info->target_name, "ppc") != 0) {
         fprintf(stderr, "tezo_insn_count: for qemu-ppc (user mode) only, not %s\n", info->target_name);

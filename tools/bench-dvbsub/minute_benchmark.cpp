@@ -27,11 +27,11 @@
 namespace {
 
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const int kSubtitles = 20;         // a minute of dialogue, each subtitle followed by its clearing set
-const int kShownMs = 2000;         // from a subtitle to the set that clears it
-const size_t kReadBytes = 184;     // the most one demultiplexer read hands the reading thread
-const int kRounds = 40;            // each figure is its fastest round: the others met other load
-const int kTeletextPasses = 10;    // capture passes in one round, each too short to time alone
+const int kSubtitles = 20;       // a minute of dialogue, each subtitle followed by its clearing set
+const int kShownMs = 2000;       // from a subtitle to the set that clears it
+const size_t kReadBytes = 184;   // the most one demultiplexer read hands the reading thread
+const int kRounds = 40;          // each figure is its fastest round: the others met other load
+const int kTeletextPasses = 10;  // capture passes in one round, each too short to time alone
 const int64_t kClockWrap = int64_t(1) << 33;
 
 // ../shared/samples/README.md: the teletext PID and the subtitle page of each capture.
@@ -122,9 +122,9 @@ bool LoadTeletext(const std::string& path, const Capture& capture, TeletextStrea
 {
     std::vector<uint8_t>& blocks = stream->blocks;
     stream->count = 0;
-    FeedTsFile(path.c_str(), capture.pid,
-               [&blocks](const uint8_t* block) { blocks.insert(blocks.end(), block, block + kBlockBytes); },
-               &stream->count);
+    FeedTsFile(
+        path.c_str(), capture.pid,
+        [&blocks](const uint8_t* block) { blocks.insert(blocks.end(), block, block + kBlockBytes); }, &stream->count);
     stream->capture = &capture;
     stream->seconds = CaptureSeconds(path, capture.pid);
     stream->bestPassSeconds = 1e9;
@@ -267,10 +267,11 @@ void PrintFigures(const std::vector<TeletextStream>& streams, const std::vector<
         const double dvbMs = minute.bestSeconds * 1e3;
         for (const TeletextStream& stream : streams) {
             const double teletextMs = stream.bestPassSeconds * 1e3 * 60.0 / stream.seconds;
-            printf("%-19s DVB subtitles: %.2f ms per minute (%.0f us per display set); teletext acquisition "
-                   "(%s): %.2f ms per minute; ratio %.0f %%\n",
-                   minute.scenario->label, dvbMs, dvbMs * 1e3 / double(minute.setsShown), stream.capture->name,
-                   teletextMs, 100.0 * dvbMs / teletextMs);
+            printf(
+                "%-19s DVB subtitles: %.2f ms per minute (%.0f us per display set); teletext acquisition "
+                "(%s): %.2f ms per minute; ratio %.0f %%\n",
+                minute.scenario->label, dvbMs, dvbMs * 1e3 / double(minute.setsShown), stream.capture->name, teletextMs,
+                100.0 * dvbMs / teletextMs);
         }
     }
     printf("memory: a display set holds %zu bytes besides its region pixels", sizeof(DvbSubDisplaySet));
@@ -310,9 +311,10 @@ int main()
         for (DvbMinute& minute : minutes)
             TimeDvbMinute(work.get(), app.get(), &minute);
     }
-    printf("a minute of DVB subtitles: %d subtitles of two lines (a region each) and their %d clearing sets, "
-           "read in %zu-byte pieces, decoded and drawn on the 720x576 OSD as the worker does\n",
-           kSubtitles, kSubtitles, kReadBytes);
+    printf(
+        "a minute of DVB subtitles: %d subtitles of two lines (a region each) and their %d clearing sets, "
+        "read in %zu-byte pieces, decoded and drawn on the 720x576 OSD as the worker does\n",
+        kSubtitles, kSubtitles, kReadBytes);
     PrintFigures(streams, minutes);
     return 0;
 }

@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     size_t blocks = 0;
     for (int round = 0; round < repeat; round++) {
         size_t count = 0;
-        if (!FeedTsFile(argv[1], pid, [](const uint8_t* block) { vbi_dvb_demux_feed(demux, block, 184); }, &count))
+        if (!FeedTsFile(
+                argv[1], pid, [](const uint8_t* block) { vbi_dvb_demux_feed(demux, block, 184); }, &count))
             return 1;
         blocks += count;
     }

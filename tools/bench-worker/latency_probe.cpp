@@ -160,13 +160,14 @@ int FindDrawing(const std::vector<DrawnLine>& drawn, const PageChange& change, C
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 7) {
-        fprintf(stderr, "usage: tezo-latency-probe PID PAGE_HEX LANGUAGE OSD_FILE TRACE_FILE SECONDS\n"
-                        "(TEZO_ROOT: the virtual receiver's root)\n");
+        fprintf(stderr,
+                "usage: tezo-latency-probe PID PAGE_HEX LANGUAGE OSD_FILE TRACE_FILE SECONDS\n"
+                "(TEZO_ROOT: the virtual receiver's root)\n");
         return 2;
     }
     const int pid = atoi(argv[1]);

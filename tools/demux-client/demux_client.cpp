@@ -65,15 +65,16 @@ int ReadPes(int fd, int pid, long count)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
     const bool section = argc >= 4 && strcmp(argv[1], "section") == 0;
     const bool pes = argc == 4 && strcmp(argv[1], "pes") == 0;
     if (!section && !pes) {
-        fprintf(stderr, "usage: tezo-demux-client section PID TABLE_ID [TIMEOUT_MS]\n"
-                        "       tezo-demux-client pes PID COUNT\n");
+        fprintf(stderr,
+                "usage: tezo-demux-client section PID TABLE_ID [TIMEOUT_MS]\n"
+                "       tezo-demux-client pes PID COUNT\n");
         return 2;
     }
     const int fd = DemuxOpen();

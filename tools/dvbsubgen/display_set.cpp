@@ -154,7 +154,7 @@ void DamageObjects(std::vector<Bytes>* segments)
             body[3] = 0xFF;  // top field far past the segment
             break;
         case 1:
-            body[3] = 0;     // top field of 3 bytes: its first string cut short
+            body[3] = 0;  // top field of 3 bytes: its first string cut short
             body[4] = 3;
             break;
         default:

@@ -15,13 +15,13 @@ struct TextRegion {
 
 struct DisplaySetSpec {
     int page = 1;
-    int version = 0;        // of the page, its regions and CLUT (0-15)
-    int state = 2;          // page state: 0 normal case, 1 acquisition point, 2 mode change
+    int version = 0;  // of the page, its regions and CLUT (0-15)
+    int state = 2;    // page state: 0 normal case, 1 acquisition point, 2 mode change
     int timeOut = 10;
-    int depth = 4;          // of every region: 2, 4 or 8
-    int stringBits = 0;     // pixel strings shallower than the depth go through sent map tables
-    bool fullRange = true;  // CLUT entries of 8 bits, else the reduced 6/4/4/2
-    bool hd = false;        // a 1920 x 1080 display definition
+    int depth = 4;            // of every region: 2, 4 or 8
+    int stringBits = 0;       // pixel strings shallower than the depth go through sent map tables
+    bool fullRange = true;    // CLUT entries of 8 bits, else the reduced 6/4/4/2
+    bool hd = false;          // a 1920 x 1080 display definition
     bool bottomField = true;  // false: the top field only, to be repeated
     int fontSize = 30;
     std::vector<TextRegion> regions;

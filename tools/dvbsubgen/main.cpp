@@ -97,8 +97,8 @@ int Parse(int argc, char** argv, Options* o)
             return 2;
     }
     const int depth = o->spec.depth;
-    if ((depth != 2 && depth != 4 && depth != 8) || o->texts.empty() || o->seconds < 1 || o->gap < 1 ||
-        o->leadMs < 0 || o->pcrMs < 0)
+    if ((depth != 2 && depth != 4 && depth != 8) || o->texts.empty() || o->seconds < 1 || o->gap < 1 || o->leadMs < 0 ||
+        o->pcrMs < 0)
         return 2;
     o->service.ptsLead = 90LL * o->leadMs;
     o->service.pcrPeriod = 90LL * o->pcrMs;

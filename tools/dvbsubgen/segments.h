@@ -38,7 +38,7 @@ struct RegionSpec {
     int version = 0;
     bool fill = false;
     int width = 0, height = 0;
-    int depth = 8;       // 2, 4 or 8
+    int depth = 8;  // 2, 4 or 8
     int clut = 0;
     int background = 0;  // the fill's entry at the region's depth
     std::vector<RegionObject> objects;

@@ -16,8 +16,8 @@ int WriteRows(png_structp png, png_infop info, FILE* file, const IndexedImage& i
     if (setjmp(png_jmpbuf(png)))
         return -1;
     png_init_io(png, file);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[256];
     png_byte opacity[256];
     bool anySeeThrough = false;
@@ -87,14 +87,14 @@ int ReadRows(png_structp png, png_infop info, FILE* file, IndexedImage* image)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int WritePng(const char* path, const IndexedImage& image)
 {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
-        std::fprintf(stderr, "png: %s: picture of %dx%d with %zu pixels\n", path, image.width,
-                     image.height, image.pixels.size());
+        std::fprintf(stderr, "png: %s: picture of %dx%d with %zu pixels\n", path, image.width, image.height,
+                     image.pixels.size());
         return -1;
     }
     FILE* file = std::fopen(path, "wb");
@@ -141,8 +141,7 @@ int ReadPng(const char* path, IndexedImage* image)
     return result;
 }
 
-void CopyPixels(const uint8_t* pixels, int stride, int x, int y, int width, int height,
-                IndexedImage* image)
+void CopyPixels(const uint8_t* pixels, int stride, int x, int y, int width, int height, IndexedImage* image)
 {
     image->width = width;
     image->height = height;

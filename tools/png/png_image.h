@@ -27,5 +27,4 @@ int ReadPng(const char* path, IndexedImage* image);
 
 // Copies the rectangle (x, y, width, height) of pixels starting at `pixels` with `stride`
 // bytes per row into image; the caller keeps the rectangle inside the source.
-void CopyPixels(const uint8_t* pixels, int stride, int x, int y, int width, int height,
-                IndexedImage* image);
+void CopyPixels(const uint8_t* pixels, int stride, int x, int y, int width, int height, IndexedImage* image);

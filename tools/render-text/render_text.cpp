@@ -13,8 +13,8 @@
 #include "daemon/tezo_app.h"
 #include "display/charset.h"
 #include "display/framebuffer.h"
-#include "display/utf8.h"
 #include "display/page_layout.h"
+#include "display/utf8.h"
 #include "platform/fbdev.h"
 #include "platform/osd_file.h"
 #include "platform/paths.h"
@@ -93,7 +93,7 @@ int RowIndexOf(int line, int count)
     return 21 - 2 * (count - 1 - line);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -28,12 +28,18 @@ std::string Numbered(int number)
 const char* TeletextTypeWords(int type)
 {
     switch (type) {
-    case 1: return "initial page";
-    case 2: return "subtitles";
-    case 3: return "additional information";
-    case 4: return "programme schedule";
-    case 5: return "subtitles for the hard of hearing";
-    default: return "reserved type";
+    case 1:
+        return "initial page";
+    case 2:
+        return "subtitles";
+    case 3:
+        return "additional information";
+    case 4:
+        return "programme schedule";
+    case 5:
+        return "subtitles for the hard of hearing";
+    default:
+        return "reserved type";
     }
 }
 

@@ -40,8 +40,8 @@ std::string ChosenReason(const Decision& d, int serviceId, int rank, const DvbSu
     const SubtitlingEntry* entry = EntryOf(d.scan, serviceId, dvb);
     if (entry == nullptr)
         return Format("%s %s", dvb.language, where.c_str());
-    std::string reason = Format("%s %s (type 0x%02x) %s", entry->language, SubtitlingTypeWords(entry->type),
-                                entry->type, where.c_str());
+    std::string reason =
+        Format("%s %s (type 0x%02x) %s", entry->language, SubtitlingTypeWords(entry->type), entry->type, where.c_str());
     if (strcmp(entry->language, dvb.language) != 0)
         reason += Format(", which takes the code %s as well", entry->language);
     reason += KindReason(d.settings, entry->type, dvb.language);

@@ -124,10 +124,11 @@ void PrintTables(const TsTables& tables)
 
 void PrintSettings(const SettingsRecord& s, const std::string& channelsPath)
 {
-    printf("settings: Language %s, SecondLanguage %s, SubtileType %d, UseExternalChannels %d, ExternalSearchMode %d, "
-           "UseOnAirPages %d, UseDvbSubtitles %d\n",
-           s.Language, s.SecondLanguage[0] != '\0' ? s.SecondLanguage : "(none)", s.SubtileType,
-           s.UseExternalChannels, s.ExternalSearchMode, s.UseOnAirPages, s.UseDvbSubtitles);
+    printf(
+        "settings: Language %s, SecondLanguage %s, SubtileType %d, UseExternalChannels %d, ExternalSearchMode %d, "
+        "UseOnAirPages %d, UseDvbSubtitles %d\n",
+        s.Language, s.SecondLanguage[0] != '\0' ? s.SecondLanguage : "(none)", s.SubtileType, s.UseExternalChannels,
+        s.ExternalSearchMode, s.UseOnAirPages, s.UseDvbSubtitles);
     printf("channel list: %s\n", channelsPath.empty() ? "(none)" : channelsPath.c_str());
 }
 

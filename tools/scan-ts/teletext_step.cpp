@@ -26,8 +26,7 @@ void ExplainProgram(Decision* d, const TeletextPlan& plan, int pid)
 }
 
 // The entry the choice took, for the code it carries (a wanted "fre" takes "fra").
-const TeletextEntry* EntryAt(const ScanRecords& scan, int serviceId, int pid, int page, int type,
-                             const char* language)
+const TeletextEntry* EntryAt(const ScanRecords& scan, int serviceId, int pid, int page, int type, const char* language)
 {
     for (int r = 0; r < scan.programCount; r++) {
         const ProgramRecord& record = scan.programs[r];
@@ -46,10 +45,11 @@ std::string FoundInTables(const Decision& d, int serviceId, int rank, int page, 
     const char* wanted = rank == kTablesFirstLanguage ? settings.Language : settings.SecondLanguage;
     const TeletextEntry* entry = EntryAt(d.scan, serviceId, pid, page, settings.SubtileType, wanted);
     const char* code = entry != nullptr ? entry->language : wanted;
-    std::string reason = Format("the tables announce %s %s (type %d) on page %x of PID %s, the type SubtileType %d "
-                                "asks for, in %s",
-                                code, TeletextTypeWords(settings.SubtileType), settings.SubtileType, page,
-                                Numbered(pid).c_str(), settings.SubtileType, LanguageRank(rank, settings).c_str());
+    std::string reason = Format(
+        "the tables announce %s %s (type %d) on page %x of PID %s, the type SubtileType %d "
+        "asks for, in %s",
+        code, TeletextTypeWords(settings.SubtileType), settings.SubtileType, page, Numbered(pid).c_str(),
+        settings.SubtileType, LanguageRank(rank, settings).c_str());
     if (strcmp(code, wanted) != 0)
         reason += Format(", which takes the code %s as well", code);
     return reason;
@@ -63,9 +63,10 @@ void ExplainTables(Decision* d, const TeletextChoice& choice)
     if (choice.source == kTablesFirstLanguage || choice.source == kTablesSecondLanguage)
         d->Why(FoundInTables(*d, serviceId, choice.source, choice.page, choice.pid));
     else if (AnnouncesSubtitlePage(d->scan.programs, d->scan.programCount, serviceId, s.Language, s.SecondLanguage))
-        d->Why(Format("the tables announce teletext subtitles in %s for the service, but none of type %d (%s), "
-                      "which SubtileType %d asks for",
-                      WantedLanguages(s).c_str(), s.SubtileType, TeletextTypeWords(s.SubtileType), s.SubtileType));
+        d->Why(
+            Format("the tables announce teletext subtitles in %s for the service, but none of type %d (%s), "
+                   "which SubtileType %d asks for",
+                   WantedLanguages(s).c_str(), s.SubtileType, TeletextTypeWords(s.SubtileType), s.SubtileType));
     else
         d->Why(Format("the tables announce no teletext subtitles (type 2 or 5) in %s for the service",
                       WantedLanguages(s).c_str()));
@@ -84,8 +85,8 @@ ChannelLineMatch FindLineInFile(const std::string& path, int serviceId, const ch
 
 std::string FoundInList(const SettingsRecord& settings, const ListLine& line, ChannelLineMatch match, int rank)
 {
-    std::string reason = Format("its line \"%x %x %x %s\" is the service's ", line.serviceId, line.second, line.third,
-                                line.language);
+    std::string reason =
+        Format("its line \"%x %x %x %s\" is the service's ", line.serviceId, line.second, line.third, line.language);
     reason += match == kServiceLine ? "in any language (ExternalSearchMode 1)" : "for " + LanguageRank(rank, settings);
     if (line.second == 0)
         reason += "; PID 0 keeps the teletext PID enigma reports";
@@ -102,8 +103,7 @@ ChannelListAnswer ReadChannelList(const Decision& d, int serviceId, int* rank)
     const char* languages[] = {s.Language, s.SecondLanguage};
     for (int r = 0; r < 2 && !d.channelsPath.empty(); r++) {
         ChannelListAnswer answer = {kNoChannelLine, {}};
-        answer.match =
-            FindLineInFile(d.channelsPath, serviceId, languages[r], s.ExternalSearchMode != 0, &answer.line);
+        answer.match = FindLineInFile(d.channelsPath, serviceId, languages[r], s.ExternalSearchMode != 0, &answer.line);
         if (answer.match != kNoChannelLine) {
             *rank = r + 1;
             return answer;
@@ -144,10 +144,14 @@ void Explain(Decision* d, const TeletextChoice& choice, const ChannelListAnswer&
 const char* LanguageOf(const SettingsRecord& s, const TeletextChoice& choice, const ListLine& line)
 {
     switch (choice.source) {
-    case kTablesFirstLanguage: return s.Language;
-    case kTablesSecondLanguage: return s.SecondLanguage;
-    case kChannelListLine: return line.language;
-    case kNoTeletextPage: break;
+    case kTablesFirstLanguage:
+        return s.Language;
+    case kTablesSecondLanguage:
+        return s.SecondLanguage;
+    case kChannelListLine:
+        return line.language;
+    case kNoTeletextPage:
+        break;
     }
     return "";
 }

@@ -37,9 +37,10 @@ void SearchOnAir(Decision* d, int pid, const DvbFinding& dvb)
 {
     d->choice.outcome = Outcome::kOnAirSearch;
     d->choice.pid = pid;
-    d->Why(Format("the worker searches the pages on air of PID %s for a page flagged as subtitles in %s "
-                  "(UseOnAirPages 1); what it finds depends on the pages sent",
-                  Numbered(pid).c_str(), WantedLanguages(d->settings).c_str()));
+    d->Why(
+        Format("the worker searches the pages on air of PID %s for a page flagged as subtitles in %s "
+               "(UseOnAirPages 1); what it finds depends on the pages sent",
+               Numbered(pid).c_str(), WantedLanguages(d->settings).c_str()));
     if (d->settings.UseDvbSubtitles == kDvbSubtitlesFallback)
         d->Why(std::string("should the search find none: ") + kDvbAfter + ": " + dvb.reason);
 }
@@ -47,8 +48,9 @@ void SearchOnAir(Decision* d, int pid, const DvbFinding& dvb)
 void ExplainNothing(Decision* d, bool spokenFor, const DvbFinding& dvb)
 {
     if (spokenFor) {
-        d->Why("so nothing is shown: what the tables or the channel list say of the service stands, and neither "
-               "a search on air nor DVB subtitles takes its place");
+        d->Why(
+            "so nothing is shown: what the tables or the channel list say of the service stands, and neither "
+            "a search on air nor DVB subtitles takes its place");
         return;
     }
     d->Why(NoSearchReason(d->settings));

@@ -20,11 +20,11 @@ enum class Outcome { kTeletextPage, kDvbSubtitles, kOnAirSearch, kNothing };
 
 struct WorkerChoice {
     Outcome outcome = Outcome::kNothing;
-    int serviceId = 0;         // the program the teletext choice went by
+    int serviceId = 0;  // the program the teletext choice went by
     int page = -1;
-    int pid = -1;              // teletext PID of the page, or of the search on air
-    std::string language;      // the code the chosen subtitles went by
-    DvbSubtitleChoice dvb{};   // the DVB subtitles shown
+    int pid = -1;                  // teletext PID of the page, or of the search on air
+    std::string language;          // the code the chosen subtitles went by
+    DvbSubtitleChoice dvb{};       // the DVB subtitles shown
     std::vector<std::string> why;  // one line per step the worker takes
 };
 

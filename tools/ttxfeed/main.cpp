@@ -33,7 +33,8 @@ int main(int argc, char** argv)
     size_t blocks = 0;
     for (int round = 0; round < repeat; round++) {
         size_t count = 0;
-        if (!FeedTsFile(path, pid, [](const uint8_t* block) { HandleTeletextBlock(block, &buffers); }, &count)) {
+        if (!FeedTsFile(
+                path, pid, [](const uint8_t* block) { HandleTeletextBlock(block, &buffers); }, &count)) {
             perror(path);
             return 1;
         }

@@ -16,9 +16,9 @@ const int64_t kTicksPerMs = 90;
 struct ClockPlan {
     std::vector<std::pair<int, std::vector<uint8_t>>> tables;  // (PID, section), sent in this order
     int64_t tablePeriod = 500 * kTicksPerMs;
-    int pcrPid = -1;  // no PCR when negative
+    int pcrPid = -1;                        // no PCR when negative
     int64_t pcrPeriod = 100 * kTicksPerMs;  // often enough for a player to interpolate
-    int audioPid = -1;  // no audio when negative; else a MakeAudioPes frame every kAudioFrameTicks
+    int audioPid = -1;                      // no audio when negative; else a MakeAudioPes frame every kAudioFrameTicks
     // An audio PES's PTS minus the PCR it is sent at: audio arrives ahead of its time on air
     // (about 60 ms on a real capture).
     int64_t audioLead = 60 * kTicksPerMs;

@@ -23,8 +23,8 @@ uint8_t EncodeHamming84(unsigned value)
 
 void EncodeHamming2418(uint32_t v, uint8_t out[3])
 {
-    const unsigned p1 = 1 ^ D(v, 1) ^ D(v, 2) ^ D(v, 4) ^ D(v, 5) ^ D(v, 7) ^ D(v, 9) ^ D(v, 11) ^ D(v, 12) ^
-                        D(v, 14) ^ D(v, 16) ^ D(v, 18);
+    const unsigned p1 = 1 ^ D(v, 1) ^ D(v, 2) ^ D(v, 4) ^ D(v, 5) ^ D(v, 7) ^ D(v, 9) ^ D(v, 11) ^ D(v, 12) ^ D(v, 14) ^
+                        D(v, 16) ^ D(v, 18);
     const unsigned p2 = 1 ^ D(v, 1) ^ D(v, 3) ^ D(v, 4) ^ D(v, 6) ^ D(v, 7) ^ D(v, 10) ^ D(v, 11) ^ D(v, 13) ^
                         D(v, 14) ^ D(v, 17) ^ D(v, 18);
     const unsigned p3 = 1 ^ D(v, 2) ^ D(v, 3) ^ D(v, 4) ^ D(v, 8) ^ D(v, 9) ^ D(v, 10) ^ D(v, 11) ^ D(v, 15) ^

@@ -12,15 +12,15 @@ typedef std::array<uint8_t, 42> Packet;
 
 // Control bits of a page header (EN 300 706 9.3.1.3).
 struct HeaderSpec {
-    int page = 0x100;      // magazine 1-8 << 8 | tens << 4 | units; magazine 8 is sent as 0
-    unsigned subcode = 0;  // S1 | S2 << 4 | S3 << 7 | S4 << 11 (13 bits)
-    bool erase = false;    // C4
-    bool newsflash = false;  // C5
-    bool subtitle = false;   // C6
+    int page = 0x100;             // magazine 1-8 << 8 | tens << 4 | units; magazine 8 is sent as 0
+    unsigned subcode = 0;         // S1 | S2 << 4 | S3 << 7 | S4 << 11 (13 bits)
+    bool erase = false;           // C4
+    bool newsflash = false;       // C5
+    bool subtitle = false;        // C6
     bool suppressHeader = false;  // C7
     bool inhibitDisplay = false;  // C10
-    int national = 0;      // C12 C13 C14 as a number 0-7
-    std::string text;      // columns 8-39, padded with spaces
+    int national = 0;             // C12 C13 C14 as a number 0-7
+    std::string text;             // columns 8-39, padded with spaces
 };
 
 // Magazine and row address (EN 300 706 7.1.2): magazine 8 goes out as 0.

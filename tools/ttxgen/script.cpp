@@ -171,8 +171,8 @@ bool HandleLine(StreamState& state, const std::string& line)
         TeletextDescriptorEntry entry;
         std::string word;
         long type, page;
-        if (state.services.empty() || !(words >> entry.language) || !(words >> word) ||
-            !ParseNumber(word, 10, &type) || !(words >> word) || !ParseNumber(word, 16, &page))
+        if (state.services.empty() || !(words >> entry.language) || !(words >> word) || !ParseNumber(word, 10, &type) ||
+            !(words >> word) || !ParseNumber(word, 16, &page))
             return false;
         entry.type = int(type);
         entry.page = int(page);

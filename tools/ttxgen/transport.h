@@ -49,8 +49,8 @@ struct Service {
 // A 46-byte data unit: id, length 0x2C, field parity and line, framing code, packet with
 // every byte sent most significant bit first.
 std::vector<uint8_t> MakeDataUnit(const Packet& packet, uint8_t unitId = kUnitTeletext, int line = 21);
-// A PES packet of data units, numbered as consecutive VBI lines: 45-byte header (PTS when pts >= 0) and data_identifier 0x10,
-// filled up with stuffing units to a multiple of 184 bytes.
+// A PES packet of data units, numbered as consecutive VBI lines: 45-byte header (PTS when pts >= 0) and data_identifier
+// 0x10, filled up with stuffing units to a multiple of 184 bytes.
 std::vector<uint8_t> MakeTeletextPes(const std::vector<std::vector<uint8_t>>& units, int64_t pts);
 
 // An MPEG-1 audio PES packet (stream id 0xC0) with its PTS, holding one silent Layer II frame

@@ -34,15 +34,18 @@ TEST(ContinuityCounter, JudgesEachPacketByTheLastCount)
         std::vector<Bytes> packets;
         std::vector<Step> steps;
     } cases[] = {
-        {"counting on, across 15 to 0", {WithPayload(14), WithPayload(15), WithPayload(0)},
+        {"counting on, across 15 to 0",
+         {WithPayload(14), WithPayload(15), WithPayload(0)},
          {Step::kFirst, Step::kNext, Step::kNext}},
-        {"a packet sent twice", {WithPayload(3), WithPayload(3), WithPayload(4)},
+        {"a packet sent twice",
+         {WithPayload(3), WithPayload(3), WithPayload(4)},
          {Step::kFirst, Step::kRepeat, Step::kNext}},
-        {"a packet lost", {WithPayload(3), WithPayload(5), WithPayload(6)},
-         {Step::kFirst, Step::kGap, Step::kNext}},
-        {"a field without payload keeps the count", {WithPayload(7), FieldOnly(7), WithPayload(8)},
+        {"a packet lost", {WithPayload(3), WithPayload(5), WithPayload(6)}, {Step::kFirst, Step::kGap, Step::kNext}},
+        {"a field without payload keeps the count",
+         {WithPayload(7), FieldOnly(7), WithPayload(8)},
          {Step::kFirst, Step::kNext, Step::kNext}},
-        {"a field without payload that counts on", {WithPayload(7), FieldOnly(8), WithPayload(9)},
+        {"a field without payload that counts on",
+         {WithPayload(7), FieldOnly(8), WithPayload(9)},
          {Step::kFirst, Step::kGap, Step::kNext}},
     };
     for (const auto& c : cases) {
@@ -58,4 +61,4 @@ TEST(ContinuityCounter, JudgesEachPacketByTheLastCount)
     }
 }
 
-} // namespace
+}  // namespace

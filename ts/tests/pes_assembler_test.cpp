@@ -36,8 +36,11 @@ TEST_P(PesAssemblerCases, CutsPiecesFromEachPacketStart)
 {
     std::vector<Piece> got;
     int errors = 0;
-    PesAssembler assembler([&](const uint8_t* p, size_t n, bool first) { got.push_back({n, first, p[0]}); },
-                           [&](const char*) { errors++; });
+    PesAssembler assembler(
+        [&](const uint8_t* p, size_t n, bool first) {
+            got.push_back({n, first, p[0]});
+        },
+        [&](const char*) { errors++; });
     for (const Bytes& p : GetParam().packets) {
         TsPacketInfo info;
         ASSERT_TRUE(ParseTsPacket(p.data(), &info));
@@ -58,24 +61,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {Packet(0x42C, true, 0, Slice(kTeletextPes, 0, 150)),
                  Packet(0x42C, false, 1, Slice(kTeletextPes, 150, 184)),
                  Packet(0x42C, false, 2, Slice(kTeletextPes, 334, 34))},
-                {{184, true, 0}, {184, false, uint8_t(0x40 + 184)}}, 0},
+                {{184, true, 0}, {184, false, uint8_t(0x40 + 184)}},
+                0},
         PesCase{"TruncatedPacketEndsShortAndTheNextStartsFresh",
                 {Packet(0x42C, true, 0, Slice(kTeletextPes, 0, 184)),
-                 Packet(0x42C, false, 1, Slice(kTeletextPes, 184, 100)),
-                 Packet(0x42C, true, 2, kNextPes)},
-                {{184, true, 0}, {100, false, uint8_t(0x40 + 184)}, {184, true, 0}}, 0},
+                 Packet(0x42C, false, 1, Slice(kTeletextPes, 184, 100)), Packet(0x42C, true, 2, kNextPes)},
+                {{184, true, 0}, {100, false, uint8_t(0x40 + 184)}, {184, true, 0}},
+                0},
         PesCase{"LengthFieldClaimingMoreIsCutAtTheNextStart",
-                {Packet(0x42C, true, 0, Join({Slice(Pes(100, 0x10, 1000), 0, 100)})),
-                 Packet(0x42C, true, 1, kNextPes)},
-                {{100, true, 0}, {184, true, 0}}, 0},
+                {Packet(0x42C, true, 0, Join({Slice(Pes(100, 0x10, 1000), 0, 100)})), Packet(0x42C, true, 1, kNextPes)},
+                {{100, true, 0}, {184, true, 0}},
+                0},
         PesCase{"LostPacketDropsTheRestOfThePes",
                 {Packet(0x42C, true, 0, Slice(kTeletextPes, 0, 150)),
-                 Packet(0x42C, false, 2, Slice(kTeletextPes, 150, 184)),
-                 Packet(0x42C, true, 3, kNextPes)},
-                {{184, true, 0}}, 1},
+                 Packet(0x42C, false, 2, Slice(kTeletextPes, 150, 184)), Packet(0x42C, true, 3, kNextPes)},
+                {{184, true, 0}},
+                1},
         PesCase{"UnitStartWithoutStartCode",
                 {Packet(0x42C, true, 0, Bytes(184, 0x55)), Packet(0x42C, true, 1, kNextPes)},
-                {{184, true, 0}}, 1}),
+                {{184, true, 0}},
+                1}),
     [](const ::testing::TestParamInfo<PesCase>& testInfo) { return std::string(testInfo.param.name); });
 
-} // namespace
+}  // namespace

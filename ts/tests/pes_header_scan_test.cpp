@@ -17,9 +17,20 @@ using Bytes = std::vector<uint8_t>;
 Bytes AudioPes(int64_t pts, size_t payload, uint8_t streamId = 0xC0)
 {
     const size_t length = 3 + 5 + payload;
-    Bytes pes = {0, 0, 1, streamId, uint8_t(length >> 8), uint8_t(length), 0x80, 0x80, 5,
-                 uint8_t(0x21 | (pts >> 29 & 0x0E)), uint8_t(pts >> 22), uint8_t(pts >> 14 | 1),
-                 uint8_t(pts >> 7), uint8_t(pts << 1 | 1)};
+    Bytes pes = {0,
+                 0,
+                 1,
+                 streamId,
+                 uint8_t(length >> 8),
+                 uint8_t(length),
+                 0x80,
+                 0x80,
+                 5,
+                 uint8_t(0x21 | (pts >> 29 & 0x0E)),
+                 uint8_t(pts >> 22),
+                 uint8_t(pts >> 14 | 1),
+                 uint8_t(pts >> 7),
+                 uint8_t(pts << 1 | 1)};
     // A payload that looks like starts everywhere: the scan must pass over it by the length.
     for (size_t i = 0; i < payload; i++)
         pes.push_back(i % 4 == 3 ? 0xC0 : i % 4 == 2 ? 1 : 0);

@@ -26,8 +26,8 @@ Bytes PesWith(uint8_t id, uint8_t flags, const Bytes& headerData)
 {
     const Bytes payload = {0x20, 0x00, 0x0F, 0xFF};
     const size_t length = 3 + headerData.size() + payload.size();
-    const Bytes start = {0x00, 0x00, 0x01, id, uint8_t(length >> 8), uint8_t(length), 0x80, flags,
-                         uint8_t(headerData.size())};
+    const Bytes start = {
+        0x00, 0x00, 0x01, id, uint8_t(length >> 8), uint8_t(length), 0x80, flags, uint8_t(headerData.size())};
     return Join({start, headerData, payload});
 }
 
@@ -115,4 +115,4 @@ TEST(PesTimestamp, WrittenAndReadBackOver33Bits)
     }
 }
 
-} // namespace
+}  // namespace

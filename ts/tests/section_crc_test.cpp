@@ -16,4 +16,4 @@ TEST(MpegCrc32, MatchesTheCheckValueAndValidatesWholeSections)
     EXPECT_NE(0u, MpegCrc32(section.data(), section.size()));
 }
 
-} // namespace
+}  // namespace

@@ -36,4 +36,4 @@ TEST(TsFileReader, FindsTheGridAgainAfterGarbageAndDropsACutOffEnd)
     EXPECT_EQ(a, Bytes(packet, packet + kTsPacketSize));
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,12 @@ TEST(TsPacket, ReadsPcrAndRejectsBrokenHeaders)
     p[4] = 183;
     p[5] = 0x10;  // PCR flag
     // base 0x1_0000_0001, extension 5
-    p[6] = 0x80; p[7] = 0; p[8] = 0; p[9] = 0; p[10] = 0x80 | 0x7E; p[11] = 5;
+    p[6] = 0x80;
+    p[7] = 0;
+    p[8] = 0;
+    p[9] = 0;
+    p[10] = 0x80 | 0x7E;
+    p[11] = 5;
     TsPacketInfo info;
     ASSERT_TRUE(ParseTsPacket(p.data(), &info));
     EXPECT_TRUE(info.hasPcr);
@@ -90,4 +95,4 @@ TEST(TsPacket, PacketsThatCannotBeReadAreRefused)
     }
 }
 
-} // namespace
+}  // namespace

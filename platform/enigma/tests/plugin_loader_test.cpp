@@ -32,4 +32,4 @@ TEST(PluginLoader, ReportsASharedObjectThatCannotBeLoaded)
     EXPECT_FALSE(error.empty());
 }
 
-} // namespace
+}  // namespace

@@ -201,4 +201,4 @@ TEST(EString, SprintfReplacesTheText)
     EXPECT_EQ(eString().sprintf("%0300d", 1).size(), 300u);
 }
 
-} // namespace
+}  // namespace

@@ -81,7 +81,8 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
     LoadPage(page, subPage, buffers->rows[magazine]);
     buffers->changed[magazine] = false;
     if ((page & 0xFF) == 0xFE)
-        record->flags = (record->flags & ~kFlagFunctionMask) | uint32_t(kFunctionMagazineOrganisation) << kFlagFunctionShift;
+        record->flags = (record->flags & ~kFlagFunctionMask) | uint32_t(kFunctionMagazineOrganisation)
+                                                                   << kFlagFunctionShift;
     if (s2 & 8) {  // C4, erase page
         ErasePage(page, subPage);
         memset(buffers->rows[magazine], ' ', kPageRowsBytes);
@@ -100,7 +101,8 @@ bool HandleHeader(const uint8_t* p, int magazine, MagazineBuffers* buffers)
         LogBitError("TezoApp: <Biterror in CountryFlags>\n");
     } else {
         const uint32_t national = (countryFlags >> 1 & 1) << 2 | (countryFlags >> 2 & 1) << 1 | (countryFlags >> 3 & 1);
-        record->flags = (record->flags & ~(7u << kFlagNationalShift)) | kFlagNationalKnown | national << kFlagNationalShift;
+        record->flags =
+            (record->flags & ~(7u << kFlagNationalShift)) | kFlagNationalKnown | national << kFlagNationalShift;
     }
     CopyStripped(record->headerText, p + 10, 24);
     if (!IsDecimalPage(lastHeaderPage))
@@ -150,10 +152,14 @@ bool HandleRow(const uint8_t* data, int magazine, int row, MagazineBuffers* buff
 bool HandleOtherPacket(const uint8_t* p, int magazine, int packetNumber)
 {
     switch (packetNumber) {
-    case 26: return HandlePacket26(p, magazine);
-    case 27: return HandlePacket27(p, magazine);
-    case 28: return HandlePacket28(p, magazine);
-    default: return true;  // X/29 other than /0, X/30, X/31
+    case 26:
+        return HandlePacket26(p, magazine);
+    case 27:
+        return HandlePacket27(p, magazine);
+    case 28:
+        return HandlePacket28(p, magazine);
+    default:
+        return true;  // X/29 other than /0, X/30, X/31
     }
 }
 

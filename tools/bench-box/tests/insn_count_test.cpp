@@ -35,8 +35,8 @@ struct Counts {
 };
 
 struct Output {
-    std::map<int, Counts> final;                       // by tid, the last F line
-    std::map<int, std::vector<uint64_t>> snapshots;    // by tid, instructions of each T line
+    std::map<int, Counts> final;                     // by tid, the last F line
+    std::map<int, std::vector<uint64_t>> snapshots;  // by tid, instructions of each T line
     std::vector<uint64_t> snapshotTimes;
 };
 
@@ -45,12 +45,12 @@ bool OnPath(const char* program)
     return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-#define REQUIRE_CROSS_TOOLS()                                                                          \
-    if (!OnPath(kCompiler) || !OnPath(kQemu)) {                                                        \
-        if (IsContinuousIntegration())                                                                 \
-            FAIL() << kCompiler << " or " << kQemu << " missing under CI (tools/packages.txt)";       \
-        GTEST_SKIP() << "skipped: " << kCompiler << " or " << kQemu                                   \
-                     << " not installed (apt-get install gcc-powerpc-linux-gnu qemu-user)";           \
+#define REQUIRE_CROSS_TOOLS()                                                                   \
+    if (!OnPath(kCompiler) || !OnPath(kQemu)) {                                                 \
+        if (IsContinuousIntegration())                                                          \
+            FAIL() << kCompiler << " or " << kQemu << " missing under CI (tools/packages.txt)"; \
+        GTEST_SKIP() << "skipped: " << kCompiler << " or " << kQemu                             \
+                     << " not installed (apt-get install gcc-powerpc-linux-gnu qemu-user)";     \
     }
 
 // Runs argv to its end within the deadline; its exit code, -1 when it did not end normally.
@@ -143,8 +143,8 @@ TEST_F(InsnCountTest, KnownProgramIsCountedExactly)
         EXPECT_EQ(counts.instructions, 2 * iterations + kStraightInstructions);
         EXPECT_EQ(counts.syscalls, 8u);
         EXPECT_EQ(counts.wakeups, 2u) << "the blocking read and the nanosleep that slept, nothing else";
-        const std::map<int, std::pair<uint64_t, uint64_t>> byNumber = {
-            {1, {1, 0}}, {3, {1, 1}}, {4, {1, 0}}, {20, {2, 0}}, {42, {1, 0}}, {162, {2, 1}}};
+        const std::map<int, std::pair<uint64_t, uint64_t>> byNumber = {{1, {1, 0}},  {3, {1, 1}},  {4, {1, 0}},
+                                                                       {20, {2, 0}}, {42, {1, 0}}, {162, {2, 1}}};
         EXPECT_EQ(counts.byNumber, byNumber);
     }
 }

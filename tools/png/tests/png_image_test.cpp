@@ -117,4 +117,4 @@ TEST(PngImage, CopyPixelsCutsARectangleOutOfAStridedScreen)
     EXPECT_EQ((std::vector<uint8_t>{12, 13, 14, 22, 23, 24}), crop.pixels);
 }
 
-} // namespace
+}  // namespace

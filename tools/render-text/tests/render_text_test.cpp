@@ -130,4 +130,4 @@ TEST(RenderText, CreatesTheOsdFileAndFailsWithoutFont)
     EXPECT_NE(std::string::npos, noText.log.find("usage: tezo-render-text")) << noText.log;
 }
 
-} // namespace
+}  // namespace

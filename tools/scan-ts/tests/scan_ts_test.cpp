@@ -16,8 +16,8 @@ namespace {
 struct ToolCase {
     const char* name;
     std::vector<std::string> options;
-    const char* channels;  // nullptr: no channel list
-    const char* conf;      // nullptr: no settings file
+    const char* channels;            // nullptr: no channel list
+    const char* conf;                // nullptr: no settings file
     std::vector<std::string> lines;  // expected among the output lines
 };
 
@@ -133,8 +133,7 @@ TEST(ScanTs, TeletextSamples)
          {"PAT: version 2, 20 programs", "  program 3 (0x3): PMT PID 258 (0x102), PMT not found in the file",
           "  teletext PID 1619 (0x653) in program 1 (0x1), 2 entries", "    ita type 2 page 776 (subtitles)",
           "  teletext PID 1619 (0x653) in program 2 (0x2), 2 entries", "    ita type 2 page 777 (subtitles)",
-          "    no packets on this PID in the file",
-          "  choice: teletext page 776 on PID 1619 (0x653), language ita",
+          "    no packets on this PID in the file", "  choice: teletext page 776 on PID 1619 (0x653), language ita",
           "  choice: teletext page 777 on PID 1619 (0x653), language ita"}},
         {"the channel list serves a language the tables do not announce",
          {"--language", "deu", "--service", "2", "--pid", "653", "--use-external", "1"},
@@ -233,8 +232,7 @@ std::vector<uint8_t> WithVersion(std::vector<uint8_t> section, int version)
 void WriteChangingTables(const std::string& path)
 {
     using namespace ttxgen;
-    const std::vector<uint8_t> teletext =
-        MakeTeletextDescriptor({{"deu", 2, 0x150}, {"eng", 2, 0x888}});
+    const std::vector<uint8_t> teletext = MakeTeletextDescriptor({{"deu", 2, 0x150}, {"eng", 2, 0x888}});
     const std::vector<uint8_t> firstPat = MakeProgramAssociation({{1, 0x100}});
     const std::vector<uint8_t> secondPat = WithVersion(MakeProgramAssociation({{1, 0x100}, {2, 0x101}}), 1);
     const std::vector<uint8_t> firstPmt = MakeProgramMap(1, {{0x06, 0x42C, teletext}});

@@ -35,8 +35,7 @@ ClockPlan Plan(int pcrPid, int audioPid)
 }
 
 // Times in 90 kHz; the packets' own PTS say when they were sent.
-bool WriteClocked(const std::string& path, const ClockPlan& plan, const std::vector<int64_t>& sendTimes,
-                  bool stamp)
+bool WriteClocked(const std::string& path, const ClockPlan& plan, const std::vector<int64_t>& sendTimes, bool stamp)
 {
     FILE* out = fopen(path.c_str(), "wb");
     if (out == nullptr)

@@ -24,8 +24,8 @@ TEST(Generator, PmtCarriesTeletextEntriesWithMagazineEightAsZero)
     EXPECT_EQ(MpegCrc32(pmt.data(), pmt.size()), 0u);
     EXPECT_EQ(pmt[0], 0x02);
     EXPECT_EQ((pmt[1] & 0x0F) << 8 | pmt[2], int(pmt.size()) - 3);
-    const std::vector<uint8_t> descriptor = {0x56, 15, 'F', 'R', 'A', 5 << 3 | 0, 0x88, 'f', 'r', 'a',
-                                             2 << 3 | 0, 0x89, 'g', 'e', 'r', 1 << 3 | 1, 0x00};
+    const std::vector<uint8_t> descriptor = {0x56, 15,         'F',  'R', 'A', 5 << 3 | 0, 0x88,       'f', 'r',
+                                             'a',  2 << 3 | 0, 0x89, 'g', 'e', 'r',        1 << 3 | 1, 0x00};
     const std::vector<uint8_t> tail(pmt.end() - 4 - long(descriptor.size()), pmt.end() - 4);
     EXPECT_EQ(tail, descriptor);
     EXPECT_EQ(MpegCrc32(MakePatSection({service}).data(), MakePatSection({service}).size()), 0u);
