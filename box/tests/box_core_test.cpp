@@ -10,27 +10,11 @@
 #include "box/ts_clock.h"
 #include "tests/support/test_root.h"
 #include "tools/dvbsubgen/stream.h"
+#include "ts/tests/packet_bytes.h"
 #include "ts/ts_file.h"
 #include "ts/ts_packet.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-// A PES packet of the given total length whose bytes count up, with a length field.
-Bytes Pes(size_t total, uint8_t seed, size_t declared)
-{
-    Bytes pes(total);
-    for (size_t i = 0; i < total; i++)
-        pes[i] = uint8_t(seed + i);
-    pes[0] = 0;
-    pes[1] = 0;
-    pes[2] = 1;
-    pes[3] = 0xBD;
-    pes[4] = uint8_t((declared - 6) >> 8);
-    pes[5] = uint8_t(declared - 6);
-    return pes;
-}
 
 TsPacketInfo PtsPacket(int pid, uint64_t pts)
 {
