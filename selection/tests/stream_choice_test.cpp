@@ -7,18 +7,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "selection/tests/program_records.h"
 
-ProgramRecord Record(int pid, int programNumber, std::vector<TeletextEntry> entries)
-{
-    ProgramRecord record = {};
-    record.pid = pid;
-    record.programNumber = programNumber;
-    record.entryCount = int(entries.size());
-    for (size_t k = 0; k < entries.size(); k++)
-        record.entries[k] = entries[k];
-    return record;
-}
+namespace {
 
 TEST(AnnouncesSubtitlePage, AnyTypeOfSubtitlesInEitherLanguage)
 {

@@ -6,21 +6,12 @@
 
 #include <vector>
 
+#include "selection/tests/program_records.h"
+
 namespace {
 
 const int kService = 0xFA6;
 const int kReportedPid = 0x100;
-
-ProgramRecord Record(int pid, int programNumber, std::vector<TeletextEntry> entries)
-{
-    ProgramRecord record = {};
-    record.pid = pid;
-    record.programNumber = programNumber;
-    record.entryCount = int(entries.size());
-    for (size_t k = 0; k < entries.size(); k++)
-        record.entries[k] = entries[k];
-    return record;
-}
 
 struct Wanted {
     const char* language;
