@@ -151,10 +151,17 @@ LimitedServer::LimitedServer(const WebLimits& limits) : limits_(limits)
 
 bool LimitedServer::Admit(int sock)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (dropping_ || open_.size() >= size_t(limits_.connections))
-        return false;
-    open_.insert(sock);
+    bool full;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (dropping_ || open_.size() >= size_t(limits_.connections))
+            return false;
+        open_.insert(sock);
+        full = open_.size() == size_t(limits_.connections);
+    }
+    // Told once each time the last place is taken, so that whoever watches knows the next is refused.
+    if (full)
+        BoxLog("http: all %d connections in use", limits_.connections);
     return true;
 }
 

@@ -80,13 +80,16 @@ TEST(BoxLimits, SlowGreedyAndSurplusWebClientsAreAnsweredAndCostNothing)
     RawClient slow1(box.port()), slow2(box.port());
     ASSERT_TRUE(slow1.Send("GET /box/state HTTP/1.1\r\nHo"));
     ASSERT_TRUE(slow2.Send("GET /box/state HTTP/1.1\r\n"));
-    auto normal = box.Get("/box/state");
-    ASSERT_TRUE(normal);
-    EXPECT_EQ(200, normal->status);
-    // One more slow client fills the three connections; the next is turned away at once.
+    RawClient normal(box.port());
+    ASSERT_TRUE(normal.Send("GET /box/state HTTP/1.1\r\n" + host + "\r\n"));
+    EXPECT_EQ("HTTP/1.1 200 OK", StatusLine(normal.Answer()));  // read to the close: its place is free
+    // One more slow client fills the three connections; the next is turned away at once. Places
+    // are taken by the box's threads in no fixed order, so the test waits until the third is taken.
+    const std::string allInUse = "tezo-box: http: all 3 connections in use";
+    const int filledBefore = CountOccurrences(box.Log(), allInUse);
     RawClient slow3(box.port());
     ASSERT_TRUE(slow3.Send("G"));
-    ASSERT_TRUE(WaitForText(root.path() + "/box.log", "tezo-box: http GET /box/state -> 200", 5000));
+    ASSERT_TRUE(WaitForText(root.path() + "/box.log", allInUse, 5000, filledBefore + 1)) << box.Log();
     RawClient surplus(box.port());
     ASSERT_TRUE(surplus.Send("GET /box/state HTTP/1.1\r\n" + host + "\r\n"));
     const std::string turnedAway = surplus.Answer();
