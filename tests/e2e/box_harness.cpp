@@ -246,6 +246,16 @@ std::vector<pid_t> BoxHarness::Workers() const
     return workers;
 }
 
+bool BoxHarness::WaitForWorkerOtherThan(pid_t replaced, int timeoutMs) const
+{
+    return WaitUntil(
+        [&] {
+            const std::vector<pid_t> workers = Workers();
+            return workers.size() == 1 && workers.front() != replaced;
+        },
+        timeoutMs);
+}
+
 bool BoxHarness::WaitForExitStatus(pid_t pid, int timeoutMs, int* status) const
 {
     return WaitUntil([&] { return waitpid(pid, status, WNOHANG) == pid; }, timeoutMs);

@@ -62,6 +62,8 @@ public:
 
     // Workers of this root, also those a daemon launched (found by name and TEZO_ROOT).
     std::vector<pid_t> Workers() const;
+    // Waits until one worker runs and it is not `replaced`: a restart has taken its place.
+    bool WaitForWorkerOtherThan(pid_t replaced, int timeoutMs) const;
     // Waits for a process of this root to end; workers a daemon launched become this
     // process's children when their shell ends, so their status can be read too.
     bool WaitForExitStatus(pid_t pid, int timeoutMs, int* status) const;

@@ -136,13 +136,7 @@ TEST(WorkerSignals, UserSignalTwoToDaemonAndWorkerRestartsWithTheSettingsReadAga
     ASSERT_TRUE(box.WaitForExitStatus(first, kCycleMs, &status)) << box.Log();
     EXPECT_EQ(ExitCode(status), 0);
     EXPECT_TRUE(box.WaitForLog("DAEMON: Received 'START' command.\n", kCycleMs)) << box.Log();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::vector<pid_t> workers = box.Workers();
-            return workers.size() == 1 && workers.front() != first;
-        },
-        kBootMs))
-        << box.Log();
+    ASSERT_TRUE(box.WaitForWorkerOtherThan(first, kBootMs)) << box.Log();
     EXPECT_TRUE(box.WaitForLog("confTextColor=29\n", kBootMs)) << box.Log();
 
     OsdPicture restarted;

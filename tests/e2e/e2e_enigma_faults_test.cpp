@@ -82,13 +82,7 @@ TEST_F(EnigmaFaults, RestartThroughTheDaemonLeavesExactlyOneWorker)
     ASSERT_EQ(kill(daemon, SIGUSR2), 0);
     int status = -1;
     EXPECT_TRUE(box.WaitForExitStatus(first, kEndWithinMs, &status)) << box.Log();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::vector<pid_t> workers = box.Workers();
-            return workers.size() == 1 && workers.front() != first;
-        },
-        kBootMs))
-        << box.Log();
+    ASSERT_TRUE(box.WaitForWorkerOtherThan(first, kBootMs)) << box.Log();
     EXPECT_EQ(box.Workers().size(), 1u);
 }
 
