@@ -14,16 +14,17 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 jobs=${JOBS:-2}
 
-source_of() {
-    "$here/../cross/apt-source.sh" "$out/apt" "$1" "$out/sources"
+# Unpacks Debian's source of package $1 into $source_dir and gives it an empty $build folder, $2.
+unpack_into() {
+    source_dir=$("$here/../cross/apt-source.sh" "$out/apt" "$1" "$out/sources")
+    build="$out/$2"
+    rm -rf "$build"
+    mkdir -p "$build"
 }
 
 busybox() {
     [ -x "$out/busybox" ] && return
-    source_dir=$(source_of busybox)
-    build="$out/busybox-build"
-    rm -rf "$build"
-    mkdir -p "$build"
+    unpack_into busybox busybox-build
     make -s -C "$source_dir" O="$build" allnoconfig > /dev/null
     # wget with credentials in the URL and a time-out, linked statically.
     for option in STATIC WGET FEATURE_WGET_AUTHENTICATION FEATURE_WGET_TIMEOUT; do
@@ -38,10 +39,7 @@ busybox() {
 # musl builds src/string with -O2; no builtins, and no loop turned into the call being defined.
 musl_string() {
     [ -f "$out/musl-string.so" ] && return
-    source_dir=$(source_of musl)
-    build="$out/musl-string-build"
-    rm -rf "$build"
-    mkdir -p "$build"
+    unpack_into musl musl-string-build
     objects=""
     for name in memchr memcmp memcpy memmove memset memrchr memmem strchr strchrnul strrchr strcmp \
         strncmp strcpy stpcpy strncpy stpncpy strcat strncat strlen strnlen strspn strcspn strpbrk strstr; do
